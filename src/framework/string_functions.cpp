@@ -1,0 +1,1 @@
+#include "framework/string_functions.h"
