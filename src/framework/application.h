@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QApplication>
+#include <QHash>
+
+#include <functional>
+
+namespace framework {
+
+class MenuItem;
+
+enum class MouseCursor { Arrow, Watch };
+
+// The framework's application: holds the menu bar and the application's menu handlers,
+// dispatches chosen menu items, supplies the version data, and turns an exception that escapes
+// an event handler into one report and the end of the run (Qt does not let exceptions cross
+// its event loop).
+class Application : public QApplication
+{
+    Q_OBJECT
+public:
+    Application(int &argc, char **argv);
+    ~Application() override;
+
+    bool notify(QObject *receiver, QEvent *event) override;
+
+    void SetMenuBar(MenuItem *bar);
+    MenuItem *MenuBar() const { return m_menuBar; }
+
+    void AddMenuHandler(const QString &itemName, std::function<bool()> handler);
+    std::function<bool()> menuHandler(const QString &itemName) const;
+
+    // Runs what choosing `item` means: the frontmost window's handler of its name, else the
+    // application's, else the framework's own action (Quit, the Edit items on a text field).
+    void HandleMenuCommand(MenuItem *item);
+    // Enables the bar's items that something would act on.
+    void EnableMenuItems();
+
+    void SetMouseCursor(MouseCursor cursor);
+
+    struct VersionData {
+        int major = 0, minor = 0, bug = 0, stageCode = 0, nonRelease = 0;
+    };
+    void SetVersionData(const VersionData &data) { m_version = data; }
+    int MajorVersion() const { return m_version.major; }
+    int MinorVersion() const { return m_version.minor; }
+    int BugVersion() const { return m_version.bug; }
+    int StageCode() const { return m_version.stageCode; }
+    int NonReleaseVersion() const { return m_version.nonRelease; }
+
+    // Reports an exception that escaped the system's code, once per run, and ends the run.
+    void HandleEscapedException(const QString &description);
+    bool exceptionReported() const { return m_exceptionReported; }
+
+private:
+    void connectItems(MenuItem *item);
+
+    MenuItem *m_menuBar = nullptr;
+    QHash<QString, std::function<bool()>> m_menuHandlers;
+    VersionData m_version;
+    bool m_exceptionReported = false;
+};
+
+// The registered application object (nullptr before registration).
+void RegisterAppObject(Application *application);
+Application *GetAppObject();
+
+} // namespace framework

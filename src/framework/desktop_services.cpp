@@ -1,0 +1,88 @@
+#include "framework/desktop_services.h"
+
+#include "framework/file_type.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace framework {
+
+namespace {
+std::unique_ptr<DesktopServices> &current()
+{
+    static std::unique_ptr<DesktopServices> services = std::make_unique<QtDesktopServices>();
+    return services;
+}
+} // namespace
+
+DesktopServices &Desktop()
+{
+    return *current();
+}
+
+std::unique_ptr<DesktopServices> SetDesktop(std::unique_ptr<DesktopServices> services)
+{
+    std::unique_ptr<DesktopServices> previous = std::move(current());
+    current() = std::move(services);
+    return previous;
+}
+
+void QtDesktopServices::MsgBox(const QString &text)
+{
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text,
+                    QMessageBox::Ok, QApplication::activeWindow());
+    box.exec();
+}
+
+std::optional<QString> QtDesktopServices::GetSaveFolderItem(const QString &fileTypeName,
+                                                            const QString &proposedName)
+{
+    QFileDialog dialog(QApplication::activeWindow());
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    const QStringList extensions = FileTypeRegistry::extensions(fileTypeName);
+    if (!extensions.isEmpty()) {
+        QStringList globs;
+        for (const QString &extension : extensions)
+            globs << QLatin1Char('*') + extension;
+        dialog.setNameFilter(QStringLiteral("%1 (%2)").arg(fileTypeName, globs.join(u' ')));
+        dialog.setDefaultSuffix(extensions.first().mid(1));
+    }
+    dialog.setDirectory(QDir::home());
+    dialog.selectFile(proposedName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().first();
+}
+
+void QtDesktopServices::LaunchFolder(const QString &folderPath)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folderPath));
+}
+
+void QtDesktopServices::ShowURL(const QString &url)
+{
+    QDesktopServices::openUrl(QUrl(url));
+}
+
+void QtDesktopServices::SetMouseCursor(MouseCursor cursor)
+{
+    const bool busy = cursor == MouseCursor::Watch;
+    if (busy && !m_busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else if (!busy && m_busy)
+        QApplication::restoreOverrideCursor();
+    m_busy = busy;
+}
+
+QAction *QtDesktopServices::PopUpMenu(QMenu *menu, const QPoint &globalPos)
+{
+    return menu->exec(globalPos);
+}
+
+} // namespace framework

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "framework/application.h"
+
+#include <QPoint>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QAction;
+class QMenu;
+
+namespace framework {
+
+// Everything that leaves the application's own windows: modal messages and dialogs, the file
+// manager, the browser, pop-up menus and the application-wide cursor. Tests replace it with a
+// recording fake so that nothing blocks or opens a real window.
+class DesktopServices
+{
+public:
+    virtual ~DesktopServices() = default;
+
+    // A modal message; returns when the user has dismissed it.
+    virtual void MsgBox(const QString &text) = 0;
+    // The save dialog filtered to the registered file type of that name, proposing a file
+    // name; the chosen path, or nullopt when the user cancelled.
+    virtual std::optional<QString> GetSaveFolderItem(const QString &fileTypeName,
+                                                     const QString &proposedName) = 0;
+    // Opens a folder in the file manager.
+    virtual void LaunchFolder(const QString &folderPath) = 0;
+    // Opens a web address in the browser.
+    virtual void ShowURL(const QString &url) = 0;
+    virtual void SetMouseCursor(MouseCursor cursor) = 0;
+    // Pops a menu up at a global position; the chosen action, or nullptr.
+    virtual QAction *PopUpMenu(QMenu *menu, const QPoint &globalPos) = 0;
+};
+
+// The services in use (the Qt ones unless a test installed others).
+DesktopServices &Desktop();
+// Installs `services`; returns the ones it replaces.
+std::unique_ptr<DesktopServices> SetDesktop(std::unique_ptr<DesktopServices> services);
+
+// The real services, on Qt's dialogs, QDesktopServices and the override cursor.
+class QtDesktopServices : public DesktopServices
+{
+public:
+    void MsgBox(const QString &text) override;
+    std::optional<QString> GetSaveFolderItem(const QString &fileTypeName,
+                                             const QString &proposedName) override;
+    void LaunchFolder(const QString &folderPath) override;
+    void ShowURL(const QString &url) override;
+    void SetMouseCursor(MouseCursor cursor) override;
+    QAction *PopUpMenu(QMenu *menu, const QPoint &globalPos) override;
+
+private:
+    bool m_busy = false;
+};
+
+} // namespace framework

@@ -1,0 +1,97 @@
+#include "framework/file_type.h"
+
+#include <QHash>
+
+namespace framework {
+
+namespace {
+struct Registration {
+    QStringList extensions;
+    int count = 0;
+};
+QHash<QString, Registration> &registry()
+{
+    static QHash<QString, Registration> types;
+    return types;
+}
+} // namespace
+
+FileType::~FileType()
+{
+    withdraw();
+}
+
+void FileType::withdraw()
+{
+    if (!m_registered)
+        return;
+    auto it = registry().find(m_name);
+    if (it != registry().end() && --it->count <= 0)
+        registry().erase(it);
+    m_registered = false;
+}
+
+void FileType::SetName(const QString &name)
+{
+    withdraw();
+    m_name = name;
+}
+
+void FileType::SetExtensions(const QString &extensions)
+{
+    withdraw();
+    m_extensions = extensions;
+}
+
+void FileType::SetMacType(const QString &code)
+{
+    withdraw();
+    m_macType = code;
+}
+
+void FileType::SetMacCreator(const QString &code)
+{
+    withdraw();
+    m_macCreator = code;
+}
+
+QString FileType::toText()
+{
+    if (!m_registered) {
+        Registration &registration = registry()[m_name];
+        registration.extensions = m_extensions.split(u';', Qt::SkipEmptyParts);
+        ++registration.count;
+        m_registered = true;
+    }
+    return m_name;
+}
+
+namespace FileTypeRegistry {
+
+bool contains(const QString &name)
+{
+    return registry().contains(name);
+}
+
+int registrations(const QString &name)
+{
+    return registry().value(name).count;
+}
+
+QStringList extensions(const QString &name)
+{
+    return registry().value(name).extensions;
+}
+
+bool matches(const QString &name, const QString &fileName)
+{
+    for (const QString &extension : registry().value(name).extensions) {
+        if (fileName.endsWith(extension, Qt::CaseInsensitive) && fileName.size() > extension.size())
+            return true;
+    }
+    return false;
+}
+
+} // namespace FileTypeRegistry
+
+} // namespace framework

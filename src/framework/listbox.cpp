@@ -1,0 +1,341 @@
+#include "framework/listbox.h"
+
+#include "framework/desktop_services.h"
+#include "framework/drag_item.h"
+#include "framework/file_type.h"
+#include "framework/graphics.h"
+#include "framework/menu_item.h"
+
+#include <QCollator>
+#include <QContextMenuEvent>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+
+namespace framework {
+
+// Raises CellBackgroundPaint before the list draws a cell; False lets it draw over it.
+class Listbox::BackgroundDelegate : public QStyledItemDelegate
+{
+public:
+    explicit BackgroundDelegate(Listbox *list) : QStyledItemDelegate(list), m_list(list) {}
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        painter->save();
+        painter->translate(option.rect.topLeft());
+        painter->setClipRect(QRect(QPoint(0, 0), option.rect.size()));
+        Graphics graphics(painter, option.rect.size());
+        const bool handled = m_list
+                                 ->raiseEvent<bool, Graphics *, int, int>(
+                                     QStringLiteral("CellBackgroundPaint"), &graphics,
+                                     index.row(), index.column())
+                                 .value_or(false);
+        painter->restore();
+        if (!handled)
+            QStyledItemDelegate::paint(painter, option, index);
+    }
+
+private:
+    Listbox *m_list;
+};
+
+Listbox::Listbox()
+{
+    setColumnCount(1);
+    setRootIsDecorated(false);
+    setUniformRowHeights(true);
+    setItemDelegate(new BackgroundDelegate(this));
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setContextMenuPolicy(Qt::DefaultContextMenu);
+    header()->setSectionsClickable(false);
+    header()->setStretchLastSection(true);
+    setHeaderLabels({QString()});
+}
+
+QList<EventDeclaration> Listbox::declaredEvents() const
+{
+    return {{"Open", "(  )"},
+            {"KeyDown", "( String ) as Boolean"},
+            {"CellBackgroundPaint", "( Graphics, Int32, Int32 ) as Boolean"},
+            {"DropObject", "( DragItem, Int32 )"},
+            {"ConstructContextualMenu", "( MenuItem, Int32, Int32 ) as Boolean"},
+            {"ContextualMenuAction", "( MenuItem ) as Boolean"},
+            {"MouseDown", "( Int32, Int32 ) as Boolean"},
+            {"CellClick", "( Int32, Int32, Int32, Int32 ) as Boolean"}};
+}
+
+void Listbox::AddRow(const QString &text)
+{
+    auto *item = new QTreeWidgetItem(QStringList{text});
+    // Rows move between rows when dragged, never into one another.
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled);
+    addTopLevelItem(item);
+    m_lastIndex = topLevelItemCount() - 1;
+}
+
+QString Listbox::Cell(int row, int column) const
+{
+    const QTreeWidgetItem *item = topLevelItem(row);
+    return item != nullptr ? item->text(column) : QString();
+}
+
+QVariant Listbox::CellTag(int row, int column) const
+{
+    const QTreeWidgetItem *item = topLevelItem(row);
+    return item != nullptr ? item->data(column, Qt::UserRole) : QVariant();
+}
+
+void Listbox::SetCellTag(int row, int column, const QVariant &tag)
+{
+    if (QTreeWidgetItem *item = topLevelItem(row))
+        item->setData(column, Qt::UserRole, tag);
+}
+
+void Listbox::SetScrollPosition(int row)
+{
+    verticalScrollBar()->setValue(row);
+    if (QTreeWidgetItem *item = topLevelItem(row))
+        scrollToItem(item, QAbstractItemView::PositionAtTop);
+}
+
+int Listbox::ScrollPosition() const
+{
+    const QModelIndex top = indexAt(QPoint(1, 1));
+    return top.isValid() ? top.row() : 0;
+}
+
+int Listbox::ListIndex() const
+{
+    for (int row = 0; row < topLevelItemCount(); ++row) {
+        if (topLevelItem(row)->isSelected())
+            return row;
+    }
+    return -1;
+}
+
+int Listbox::SelCount() const
+{
+    int count = 0;
+    for (int row = 0; row < topLevelItemCount(); ++row)
+        count += topLevelItem(row)->isSelected() ? 1 : 0;
+    return count;
+}
+
+bool Listbox::Selected(int row) const
+{
+    const QTreeWidgetItem *item = topLevelItem(row);
+    return item != nullptr && item->isSelected();
+}
+
+void Listbox::SetSelected(int row, bool selected)
+{
+    if (QTreeWidgetItem *item = topLevelItem(row)) {
+        item->setSelected(selected);
+        if (selected)
+            setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
+    }
+}
+
+void Listbox::RemoveRow(int row)
+{
+    delete takeTopLevelItem(row);
+}
+
+void Listbox::DeleteAllRows()
+{
+    clear();
+}
+
+void Listbox::SetColumnSortDirection(int, int direction)
+{
+    m_sortDirection = direction;
+}
+
+void Listbox::Sort()
+{
+    const int column = m_headingIndex;
+    if (column < 0 || m_sortDirection == 0)
+        return;
+    QList<QTreeWidgetItem *> items;
+    while (topLevelItemCount() > 0)
+        items.append(takeTopLevelItem(0));
+    QCollator collator;
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const bool ascending = m_sortDirection > 0;
+    std::stable_sort(items.begin(), items.end(), [&](QTreeWidgetItem *a, QTreeWidgetItem *b) {
+        const int order = collator.compare(a->text(column), b->text(column));
+        return ascending ? order < 0 : order > 0;
+    });
+    addTopLevelItems(items);
+}
+
+QString Listbox::Heading(int column) const
+{
+    return headerItem()->text(column);
+}
+
+void Listbox::SetHeading(int column, const QString &text)
+{
+    headerItem()->setText(column, text);
+}
+
+void Listbox::AcceptFileDrop(const QString &fileTypeName)
+{
+    if (!m_acceptedTypes.contains(fileTypeName))
+        m_acceptedTypes.append(fileTypeName);
+}
+
+QStringList Listbox::acceptedFiles(const QMimeData *mime) const
+{
+    QStringList files;
+    if (mime == nullptr || !mime->hasUrls())
+        return files;
+    for (const QUrl &url : mime->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        const QFileInfo info(url.toLocalFile());
+        if (info.isDir())
+            continue;
+        for (const QString &type : m_acceptedTypes) {
+            if (FileTypeRegistry::matches(type, info.fileName())) {
+                files.append(info.absoluteFilePath());
+                break;
+            }
+        }
+    }
+    return files;
+}
+
+void Listbox::applyClassProperty(const PropertyRecord &record)
+{
+    const QByteArray &name = record.name;
+    const auto integer = [&] { return std::get<qint32>(record.value); };
+    const auto boolean = [&] { return std::get<bool>(record.value); };
+    if (name == "ColumnCount") {
+        setColumnCount(qMax(1, integer()));
+    } else if (name == "HasHeading") {
+        setHeaderHidden(!boolean());
+    } else if (name == "InitialValue") {
+        // The first line holds the headings, tab-separated; further lines are rows.
+        const QStringList lines = std::get<QString>(record.value).split(u'\r');
+        const QStringList headings = lines.value(0).split(u'\t');
+        for (int column = 0; column < columnCount() && column < headings.size(); ++column)
+            SetHeading(column, headings[column]);
+        for (int i = 1; i < lines.size(); ++i)
+            AddRow(lines[i].section(u'\t', 0, 0));
+    } else if (name == "HeadingIndex") {
+        m_headingIndex = integer();
+    } else if (name == "ScrollbarHorizontal") {
+        setHorizontalScrollBarPolicy(boolean() ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    } else if (name == "ScrollBarVertical") {
+        setVerticalScrollBarPolicy(boolean() ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    } else if (name == "EnableDragReorder") {
+        setDragEnabled(boolean());
+        setDragDropMode(boolean() ? QAbstractItemView::InternalMove : QAbstractItemView::NoDragDrop);
+        setDefaultDropAction(Qt::MoveAction);
+        setDropIndicatorShown(boolean());
+        setAcceptDrops(true);
+    } else if (name == "SelectionType") {
+        setSelectionMode(integer() == 1 ? QAbstractItemView::ExtendedSelection
+                                        : QAbstractItemView::SingleSelection);
+    } else if (name == "ColumnsResizable") {
+        header()->setSectionResizeMode(boolean() ? QHeaderView::Interactive
+                                                 : QHeaderView::Stretch);
+    }
+}
+
+void Listbox::keyPressEvent(QKeyEvent *event)
+{
+    QString key = event->text();
+    if (event->key() == Qt::Key_Backspace)
+        key = QString(QChar(8));
+    else if (event->key() == Qt::Key_Delete)
+        key = QString(QChar(127));
+    if (raiseEvent<bool, QString>(QStringLiteral("KeyDown"), key).value_or(false)) {
+        event->accept();
+        return;
+    }
+    QTreeWidget::keyPressEvent(event);
+}
+
+void Listbox::mousePressEvent(QMouseEvent *event)
+{
+    const QPoint at = event->position().toPoint();
+    if (raiseEvent<bool, int, int>(QStringLiteral("MouseDown"), at.x(), at.y()).value_or(false))
+        return;
+    QTreeWidget::mousePressEvent(event);
+    const QPoint inViewport = viewport()->mapFrom(this, at);
+    const QModelIndex index = indexAt(inViewport);
+    if (index.isValid()) {
+        const QRect cell = visualRect(index);
+        raiseEvent<bool, int, int, int, int>(QStringLiteral("CellClick"), index.row(), index.column(),
+                                        inViewport.x() - cell.x(), inViewport.y() - cell.y());
+    }
+}
+
+void Listbox::contextMenuEvent(QContextMenuEvent *event)
+{
+    MenuItem base;
+    const QPoint at = event->pos();
+    const bool show = raiseEvent<bool, MenuItem *, int, int>(QStringLiteral("ConstructContextualMenu"),
+                                                        &base, at.x(), at.y())
+                          .value_or(false);
+    if (!show || base.Count() == 0)
+        return;
+    QAction *chosen = Desktop().PopUpMenu(base.menu(), event->globalPos());
+    if (MenuItem *item = MenuItem::fromAction(chosen))
+        raiseEvent<bool, MenuItem *>(QStringLiteral("ContextualMenuAction"), item);
+    event->accept();
+}
+
+void Listbox::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->source() == this) {
+        QTreeWidget::dragEnterEvent(event);
+    } else if (!acceptedFiles(event->mimeData()).isEmpty()) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void Listbox::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (event->source() == this) {
+        QTreeWidget::dragMoveEvent(event);
+    } else if (!acceptedFiles(event->mimeData()).isEmpty()) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void Listbox::dropEvent(QDropEvent *event)
+{
+    if (event->source() == this) {
+        QTreeWidget::dropEvent(event);
+        return;
+    }
+    const QStringList files = acceptedFiles(event->mimeData());
+    if (files.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    DragItem items(files);
+    raiseVoidEvent<DragItem *, int>(QStringLiteral("DropObject"), &items, int(event->dropAction()));
+}
+
+} // namespace framework

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "framework/rect_control.h"
+
+#include <QTreeWidget>
+#include <QVariant>
+
+class QMimeData;
+
+namespace framework {
+
+// A list of rows with one or more columns and a heading. Raises KeyDown (Backspace and Delete
+// as the characters 8 and 127 whatever the keyboard reports), CellBackgroundPaint before each
+// cell is drawn, DropObject for accepted file drops, the two context-menu events, MouseDown
+// and CellClick. Rows can be reordered by dragging when EnableDragReorder is set.
+class Listbox : public QTreeWidget, public RectControl
+{
+    Q_OBJECT
+public:
+    Listbox();
+    const char *className() const override { return "Listbox"; }
+    QList<EventDeclaration> declaredEvents() const override;
+    QWidget *widget() override { return this; }
+    const PropertySchema &schema() const override { return ListboxSchema(); }
+
+    void AddRow(const QString &text);
+    int LastIndex() const { return m_lastIndex; }
+    int ListCount() const { return topLevelItemCount(); }
+    QString Cell(int row, int column) const;
+    QVariant CellTag(int row, int column) const;
+    void SetCellTag(int row, int column, const QVariant &tag);
+    void SetScrollPosition(int row);
+    int ScrollPosition() const;
+    int ListIndex() const;
+    int SelCount() const;
+    bool Selected(int row) const;
+    void SetSelected(int row, bool selected);
+    void RemoveRow(int row);
+    void DeleteAllRows();
+    void SetHeadingIndex(int column) { m_headingIndex = column; }
+    void SetColumnSortDirection(int column, int direction);
+    // Puts the rows in order of the sort column: case-insensitive, numbers by value, equal
+    // names keeping their order.
+    void Sort();
+    QString Heading(int column) const;
+    void SetHeading(int column, const QString &text);
+
+    // Accepts drops of local files of the registered file type of that name.
+    void AcceptFileDrop(const QString &fileTypeName);
+    // The files of a drop that the list accepts, in the drop's order.
+    QStringList acceptedFiles(const QMimeData *mime) const;
+
+protected:
+    void applyClassProperty(const PropertyRecord &record) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    class BackgroundDelegate;
+
+    int m_lastIndex = -1;
+    int m_headingIndex = -1;
+    int m_sortDirection = 1;
+    QStringList m_acceptedTypes;
+};
+
+} // namespace framework

@@ -1,0 +1,210 @@
+#include "framework/window.h"
+
+#include "framework/menu_item.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLayout>
+#include <QMenuBar>
+#include <QScreen>
+
+namespace framework {
+
+namespace {
+QList<Window *> &openWindowList()
+{
+    static QList<Window *> windows;
+    return windows;
+}
+} // namespace
+
+Window::Window(const char *className) : m_className(className), m_content(new QWidget(this))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    m_content->setObjectName(QStringLiteral("content"));
+    m_content->installEventFilter(this);
+    setCentralWidget(m_content);
+    openWindowList().append(this);
+}
+
+Window::~Window()
+{
+    forget();
+}
+
+void Window::forget()
+{
+    openWindowList().removeAll(this);
+}
+
+QList<Window *> Window::openWindows()
+{
+    return openWindowList();
+}
+
+Window *Window::GetImplicitWindow(const char *className)
+{
+    for (Window *window : openWindowList()) {
+        if (qstrcmp(window->className(), className) == 0)
+            return window;
+    }
+    return nullptr;
+}
+
+void Window::Construct()
+{
+    Layout();
+    CreateControls();
+    for (const QString &name : std::as_const(m_controlOrder)) {
+        if (Control *control = asControl(m_controls.value(name)))
+            control->raiseVoidEvent(QStringLiteral("Open"));
+    }
+    AddMenuHandlers();
+    if (m_design.visible)
+        Show();
+}
+
+void Window::Show()
+{
+    if (!isVisible() && m_design.placement == 2) {
+        // Centred over the window the user was working in.
+        QWidget *over = QApplication::activeWindow();
+        if (over == this || over == nullptr) {
+            for (Window *window : openWindowList()) {
+                if (window != this && window->isVisible()) {
+                    over = window;
+                    break;
+                }
+            }
+        }
+        adjustSize();
+        const QRect area = over != nullptr && over != this ? over->frameGeometry()
+                                                           : screen()->availableGeometry();
+        move(area.center() - rect().center());
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void Window::AddControl(const QString &name, QWidget *control)
+{
+    control->setParent(m_content);
+    control->setObjectName(name);
+    if (!m_controls.contains(name))
+        m_controlOrder.append(name);
+    m_controls.insert(name, control);
+}
+
+QWidget *Window::ControlByName(const QString &name) const
+{
+    QWidget *control = m_controls.value(name);
+    if (control == nullptr)
+        throw NilObjectException(QStringLiteral("no control named %1 in %2")
+                                     .arg(name, QLatin1StringView(m_className)));
+    return control;
+}
+
+void Window::AddMenuHandler(const QString &itemName, std::function<bool()> handler)
+{
+    m_menuHandlers.insert(itemName, std::move(handler));
+}
+
+std::function<bool()> Window::menuHandler(const QString &itemName) const
+{
+    return m_menuHandlers.value(itemName);
+}
+
+void Window::SetMenuBar(MenuItem *bar)
+{
+    m_menuBar = bar;
+    auto *view = new QMenuBar(this);
+    for (int i = 0; i < bar->Count(); ++i)
+        view->addMenu(bar->Item(i)->menu());
+    setMenuBar(view); // the view is the window's; the menus and actions stay the bar's
+    m_menuBarView = view;
+}
+
+void Window::ApplyDesign(const Design &design)
+{
+    m_design = design;
+    m_reference = QSize(design.width, design.height);
+    setWindowTitle(design.title);
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                            Qt::WindowSystemMenuHint;
+    if (design.closeButton)
+        flags |= Qt::WindowCloseButtonHint;
+    if (design.minimizeButton)
+        flags |= Qt::WindowMinimizeButtonHint;
+    if (design.maximizeButton && design.resizeable)
+        flags |= Qt::WindowMaximizeButtonHint;
+    setWindowFlags(flags);
+    applySize();
+}
+
+void Window::SetHeight(int height)
+{
+    m_design.height = height;
+    applySize();
+}
+
+void Window::applySize()
+{
+    if (!m_design.resizeable) {
+        m_content->setFixedSize(m_design.width, m_design.height);
+        layout()->setSizeConstraint(QLayout::SetFixedSize);
+    } else {
+        layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
+        m_content->setMinimumSize(m_design.minWidth, m_design.minHeight);
+        m_content->setMaximumSize(m_design.maxWidth, m_design.maxHeight);
+        const int menuHeight = m_menuBarView != nullptr ? m_menuBarView->sizeHint().height() : 0;
+        resize(m_design.width, m_design.height + menuHeight);
+    }
+    m_content->resize(m_design.width, m_design.height);
+    layoutLockedControls();
+}
+
+void Window::layoutLockedControls()
+{
+    const int dx = m_content->width() - m_reference.width();
+    const int dy = m_content->height() - m_reference.height();
+    for (const QString &name : std::as_const(m_controlOrder)) {
+        QWidget *widget = m_controls.value(name);
+        Control *control = asControl(widget);
+        if (control == nullptr || !(control->lockRight || control->lockBottom))
+            continue;
+        QRect r = control->designRect;
+        if (control->lockRight) {
+            if (control->lockLeft)
+                r.setWidth(qMax(0, r.width() + dx));
+            else
+                r.moveLeft(r.left() + dx);
+        }
+        if (control->lockBottom) {
+            if (control->lockTop)
+                r.setHeight(qMax(0, r.height() + dy));
+            else
+                r.moveTop(r.top() + dy);
+        }
+        QWidget *parent = widget->parentWidget();
+        if (parent != nullptr && parent != m_content)
+            r.translate(-parent->mapTo(m_content, QPoint(0, 0)));
+        widget->setGeometry(r);
+    }
+}
+
+void Window::closeEvent(QCloseEvent *event)
+{
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        forget();
+}
+
+bool Window::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_content && event->type() == QEvent::Resize)
+        layoutLockedControls();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+} // namespace framework

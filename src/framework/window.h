@@ -1,0 +1,135 @@
+#pragma once
+
+#include "framework/control.h"
+#include "framework/event_delegate.h"
+#include "framework/property_block.h"
+#include "framework/runtime_exception.h"
+
+#include <QHash>
+#include <QList>
+#include <QMainWindow>
+
+#include <functional>
+
+class QMenuBar;
+
+namespace framework {
+
+class MenuItem;
+
+// The framework's window: a top-level window whose controls are registered by name, whose
+// handlers are bound by name, and which is built in a fixed order by Construct(): the hooks
+// Layout, CreateControls and AddMenuHandlers, then each control's Open event, then showing
+// the window when its design-time Visible is set.
+class Window : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // `className` is the name the single-instance lookup uses, e.g. "Window1.Window1".
+    explicit Window(const char *className);
+    ~Window() override;
+
+    const char *className() const { return m_className; }
+
+    // Window.Window: builds the window. Called once, by the class's accessor.
+    void Construct();
+
+    // Makes the window visible and brings it to the front.
+    void Show();
+
+    // Controls: registered under their design names, fetched by name at every use.
+    void AddControl(const QString &name, QWidget *control);
+    QWidget *ControlByName(const QString &name) const;
+    template <typename T>
+    T *ControlAs(const QString &name) const
+    {
+        T *control = dynamic_cast<T *>(ControlByName(name));
+        if (control == nullptr)
+            throw IllegalCastException(QStringLiteral("control %1 is not of the class asked for")
+                                           .arg(name));
+        return control;
+    }
+    QStringList controlNames() const { return m_controlOrder; }
+
+    // The area the controls live in; design coordinates are relative to it.
+    QWidget *content() const { return m_content; }
+
+    // Binds the handlers of one control from a bindings table, in table order.
+    template <typename W>
+    void BindEvents(W *self, const QString &controlName, std::initializer_list<EventBinding<W>> table)
+    {
+        for (const EventBinding<W> &row : table) {
+            if (controlName != QLatin1StringView(row.control))
+                continue;
+            Control *control = checkNil(asControl(ControlByName(controlName)), row.control);
+            control->InstallEventHandler(QString::fromLatin1(row.event),
+                                         QString::fromLatin1(row.signature), row.delegate(self));
+        }
+    }
+
+    // Menu handlers by item name, consulted when this window is the frontmost one.
+    void AddMenuHandler(const QString &itemName, std::function<bool()> handler);
+    std::function<bool()> menuHandler(const QString &itemName) const;
+
+    // Shows `bar`'s menus in this window. The bar and its actions stay the bar's own.
+    void SetMenuBar(MenuItem *bar);
+    MenuItem *menuBarItem() const { return m_menuBar; }
+
+    // Design-time window values, applied by SetProperties.
+    struct Design {
+        int placement = 0;
+        int width = 100, height = 100;
+        int minWidth = 64, minHeight = 64, maxWidth = 32000, maxHeight = 32000;
+        bool visible = true;
+        bool closeButton = true, resizeable = true, maximizeButton = true, minimizeButton = true;
+        QString title;
+    };
+    // Applies the design-time values; their size is the one the controls were laid out for.
+    void ApplyDesign(const Design &design);
+    const Design &design() const { return m_design; }
+
+    // Window.Height (set): the new height of the content area.
+    void SetHeight(int height);
+
+    // Places the controls that follow the window's edges after a size change.
+    void layoutLockedControls();
+
+    // The open windows, frontmost first as far as Qt knows; the single-instance lookup.
+    static QList<Window *> openWindows();
+    static Window *GetImplicitWindow(const char *className);
+
+protected:
+    virtual void Layout() {}
+    virtual void CreateControls() {}
+    virtual void AddMenuHandlers() {}
+
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void applySize();
+    void forget();
+
+    const char *m_className;
+    QWidget *m_content;
+    QHash<QString, QWidget *> m_controls;
+    QStringList m_controlOrder;
+    QHash<QString, std::function<bool()>> m_menuHandlers;
+    MenuItem *m_menuBar = nullptr;
+    QMenuBar *m_menuBarView = nullptr;
+    Design m_design;
+    QSize m_reference;
+};
+
+// The open window of class W, or a new one built with Construct().
+template <typename W>
+W *ImplicitInstance()
+{
+    if (Window *open = Window::GetImplicitWindow(W::kClassName))
+        return static_cast<W *>(open);
+    W *window = new W;
+    window->Construct();
+    return window;
+}
+
+} // namespace framework
