@@ -16,38 +16,21 @@ namespace framework {
 namespace {
 Application *g_appObject = nullptr;
 
-// The Edit items act on the focused text field by name.
+// The Edit items act on the focused text field by name: all of them on a writable field, Copy
+// and Select All on a read-only one.
 bool editAvailable(const QString &name, QWidget *focus)
 {
-    if (auto *line = qobject_cast<QLineEdit *>(focus)) {
-        const bool writable = !line->isReadOnly();
-        if (name == QLatin1String("EditUndo"))
-            return writable && line->isUndoAvailable();
-        if (name == QLatin1String("EditCut") || name == QLatin1String("EditClear"))
-            return writable && line->hasSelectedText();
-        if (name == QLatin1String("EditCopy"))
-            return line->hasSelectedText() && line->echoMode() == QLineEdit::Normal;
-        if (name == QLatin1String("EditPaste"))
-            return writable;
-        if (name == QLatin1String("EditSelectAll"))
-            return !line->text().isEmpty();
+    bool writable = false;
+    if (auto *line = qobject_cast<QLineEdit *>(focus))
+        writable = !line->isReadOnly();
+    else if (auto *edit = qobject_cast<QTextEdit *>(focus))
+        writable = !edit->isReadOnly();
+    else
         return false;
-    }
-    if (auto *edit = qobject_cast<QTextEdit *>(focus)) {
-        const bool writable = !edit->isReadOnly();
-        const bool selection = edit->textCursor().hasSelection();
-        if (name == QLatin1String("EditUndo"))
-            return writable && edit->document()->isUndoAvailable();
-        if (name == QLatin1String("EditCut") || name == QLatin1String("EditClear"))
-            return writable && selection;
-        if (name == QLatin1String("EditCopy"))
-            return selection;
-        if (name == QLatin1String("EditPaste"))
-            return writable;
-        if (name == QLatin1String("EditSelectAll"))
-            return !edit->document()->isEmpty();
-    }
-    return false;
+    if (name == QLatin1String("EditCopy") || name == QLatin1String("EditSelectAll"))
+        return true;
+    return writable && (name == QLatin1String("EditUndo") || name == QLatin1String("EditCut") ||
+                        name == QLatin1String("EditPaste") || name == QLatin1String("EditClear"));
 }
 
 bool runEdit(const QString &name, QWidget *focus)

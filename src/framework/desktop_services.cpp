@@ -10,6 +10,8 @@
 #include <QMessageBox>
 #include <QUrl>
 
+#include <cstdio>
+
 namespace framework {
 
 namespace {
@@ -34,6 +36,11 @@ std::unique_ptr<DesktopServices> SetDesktop(std::unique_ptr<DesktopServices> ser
 
 void QtDesktopServices::MsgBox(const QString &text)
 {
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()) == nullptr) {
+        // Before the application object exists there is nothing to show a window with.
+        fprintf(stderr, "%s\n", qPrintable(text));
+        return;
+    }
     QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text,
                     QMessageBox::Ok, QApplication::activeWindow());
     box.exec();

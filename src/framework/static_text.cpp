@@ -25,13 +25,17 @@ void StaticText::applyClassProperty(const PropertyRecord &record)
         const Qt::Alignment horizontal = align == 1   ? Qt::AlignHCenter
                                          : align == 2 ? Qt::AlignRight
                                                       : Qt::AlignLeft;
-        setAlignment(horizontal | Qt::AlignTop);
+        setAlignment(horizontal | (wordWrap() ? Qt::AlignTop : Qt::AlignVCenter));
     } else if (record.name == "TextColor") {
         QPalette p = palette();
         p.setColor(QPalette::WindowText, QColor::fromRgb(std::get<Colour>(record.value).rgb));
         setPalette(p);
     } else if (record.name == "Multiline") {
-        setWordWrap(std::get<bool>(record.value));
+        // One line sits in the middle of its height, beside the field it names.
+        const bool multiline = std::get<bool>(record.value);
+        setWordWrap(multiline);
+        setAlignment((alignment() & Qt::AlignHorizontal_Mask) |
+                     (multiline ? Qt::AlignTop : Qt::AlignVCenter));
     }
 }
 

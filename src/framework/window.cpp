@@ -1,6 +1,9 @@
 #include "framework/window.h"
 
+#include "framework/control_factory.h"
 #include "framework/menu_item.h"
+#include "framework/rect_control.h"
+#include "framework/set_properties.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -94,6 +97,14 @@ void Window::AddControl(const QString &name, QWidget *control)
     if (!m_controls.contains(name))
         m_controlOrder.append(name);
     m_controls.insert(name, control);
+}
+
+void Window::CreateControl(const char *controlClass, const QString &name, const QByteArray &block)
+{
+    RectControl *control = checkNil(NewControl(controlClass), controlClass);
+    AddControl(name, control->widget());
+    auto *registered = dynamic_cast<RectControl *>(asControl(ControlByName(name)));
+    SetProperties(checkNil(registered, "control"), block);
 }
 
 QWidget *Window::ControlByName(const QString &name) const
@@ -196,8 +207,10 @@ void Window::layoutLockedControls()
 void Window::closeEvent(QCloseEvent *event)
 {
     QMainWindow::closeEvent(event);
-    if (event->isAccepted())
+    if (event->isAccepted()) {
         forget();
+        emit closed();
+    }
 }
 
 bool Window::eventFilter(QObject *watched, QEvent *event)

@@ -51,6 +51,10 @@ public:
     }
     QStringList controlNames() const { return m_controlOrder; }
 
+    // Creates a control of a framework class, registers it under `name` and applies its
+    // design-time property block: one control completely before the next.
+    void CreateControl(const char *controlClass, const QString &name, const QByteArray &block);
+
     // The area the controls live in; design coordinates are relative to it.
     QWidget *content() const { return m_content; }
 
@@ -97,6 +101,10 @@ public:
     // The open windows, frontmost first as far as Qt knows; the single-instance lookup.
     static QList<Window *> openWindows();
     static Window *GetImplicitWindow(const char *className);
+
+signals:
+    // The user (or the code) closed the window; it is forgotten from now on.
+    void closed();
 
 protected:
     virtual void Layout() {}

@@ -1,0 +1,27 @@
+#include "app/app.h"
+
+#include "framework/runtime_exception.h"
+#include "lumivu_version.h"
+
+App::App(int &argc, char **argv) : framework::Application(argc, argv)
+{
+    setApplicationName(QStringLiteral("lumivu-enabler"));
+    setApplicationDisplayName(QStringLiteral("Lumivu Enabler"));
+    setApplicationVersion(QStringLiteral("%1.%2.%3")
+                              .arg(lumivu::version::Major)
+                              .arg(lumivu::version::Minor)
+                              .arg(lumivu::version::Bug));
+    setDesktopFileName(QStringLiteral("lumivu-enabler"));
+    SetVersionData({lumivu::version::Major, lumivu::version::Minor, lumivu::version::Bug,
+                    lumivu::version::StageCode, lumivu::version::NonRelease});
+}
+
+namespace instance {
+
+::App *App()
+{
+    auto *app = dynamic_cast<::App *>(framework::GetAppObject());
+    return framework::checkNil(app, "application object");
+}
+
+} // namespace instance

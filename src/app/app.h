@@ -1,0 +1,17 @@
+#pragma once
+
+#include "framework/application.h"
+
+// The application object: created once at start-up, registered with the framework, and
+// reached through instance::App(). Its version data come from the build.
+class App : public framework::Application
+{
+    Q_OBJECT
+public:
+    App(int &argc, char **argv);
+};
+
+namespace instance {
+// The registered application object; raises NilObjectException when there is none.
+::App *App();
+} // namespace instance

@@ -1,0 +1,133 @@
+#include "app/startup.h"
+
+#include "app/app.h"
+#include "app/file_types.h"
+#include "app/help_menu.h"
+#include "app/menu_bar.h"
+#include "framework/runtime_exception.h"
+#include "framework/unhandled_exception.h"
+#include "framework/window.h"
+#include "info_windows/about_pictures.h"
+#include "main_window/window1.h"
+
+#include <QTimer>
+
+namespace {
+
+class Startup
+{
+public:
+    Startup(int &argc, char **argv, const StartupHooks &hooks)
+        : m_argc(argc), m_argv(argv), m_hooks(hooks)
+    {
+    }
+
+    int run()
+    {
+        _Main();
+        finalize();
+        return RuntimeExit();
+    }
+
+private:
+    void step(const char *name, const std::function<void()> &body)
+    {
+        if (m_hooks.beforeStep)
+            m_hooks.beforeStep(name);
+        body();
+    }
+
+    void _Main()
+    {
+        try {
+            step("_RuntimeInitExternalClasses", [] {});
+            step("_InitPluginEntrypoints", [] {});
+            step("_InitFileTypes", [] { FileTypes1::_Initialize(); });
+            step("_NewAppInstance", [this] { _NewAppInstance(); });
+            step("_ApplicationAddMenuHandlers", [] { _ApplicationAddMenuHandlers(); });
+            step("_MakeDefaultView", [] { _MakeDefaultView(); });
+            step("_RuntimeRun", [this] { _RuntimeRun(); });
+        } catch (const framework::RuntimeException &e) {
+            report(QStringLiteral("%1: %2").arg(QLatin1StringView(e.className()),
+                                                QString::fromStdString(e.what())));
+        } catch (const std::exception &e) {
+            report(QString::fromStdString(e.what()));
+        } catch (...) {
+            report(QStringLiteral("unknown exception"));
+        }
+    }
+
+    void _NewAppInstance()
+    {
+        m_app = new App(m_argc, m_argv);
+        framework::checkNil(m_app, "application object");
+        m_app->SetMenuBar(instance::MenuBar1());
+        framework::RegisterAppObject(m_app);
+    }
+
+    static void _MakeDefaultView()
+    {
+        Window1 *window = instance::Window1();
+        // Closing the main window ends the application the way Quit does.
+        QObject::connect(window, &framework::Window::closed, qApp, &QCoreApplication::quit);
+    }
+
+    void _RuntimeRun()
+    {
+        if (m_hooks.onEventLoop)
+            QTimer::singleShot(0, m_app, m_hooks.onEventLoop);
+        m_exitValue = m_app->exec();
+        if (m_app->exceptionReported())
+            m_exitValue = 1;
+    }
+
+    void report(const QString &description)
+    {
+        if (m_app == nullptr || !m_app->exceptionReported())
+            framework::ReportUnhandledException(description);
+        m_exitValue = 1;
+    }
+
+    void release(const char *name, const std::function<void()> &body)
+    {
+        body();
+        if (m_hooks.onRelease)
+            m_hooks.onRelease(name);
+    }
+
+    void finalize()
+    {
+        release("AboutMask", [] { ReleaseAboutMask(); });
+        release("AboutIcon", [] { ReleaseAboutIcon(); });
+        release("MwTarvexHzMdMask", [] { ReleaseMwTarvexHzMdMask(); });
+        release("MwTarvexHzMd", [] { ReleaseMwTarvexHzMd(); });
+        release("windows", [] {
+            const QList<framework::Window *> windows = framework::Window::openWindows();
+            qDeleteAll(windows);
+        });
+        release("MenuBar1", [] { instance::ReleaseMenuBar1(); });
+        release("FileTypes1.prss", [] { FileTypes1::ReleaseRss(); });
+        release("FileTypes1.phtml", [] { FileTypes1::ReleaseHtml(); });
+    }
+
+    int RuntimeExit()
+    {
+        framework::RegisterAppObject(nullptr);
+        delete m_app;
+        m_app = nullptr;
+        return m_exitValue;
+    }
+
+    int &m_argc;
+    char **m_argv;
+    const StartupHooks &m_hooks;
+    App *m_app = nullptr;
+    int m_exitValue = 0;
+};
+
+} // namespace
+
+int Main(int &argc, char **argv, const StartupHooks &hooks)
+{
+    return Startup(argc, argv, hooks).run();
+}

@@ -1,0 +1,30 @@
+#include "framework/resource_fork.h"
+
+#include "framework/picture.h"
+
+namespace framework {
+
+namespace {
+ResourceFork *g_override = nullptr;
+}
+
+std::unique_ptr<Picture> AppResourceFork::GetPicture(int id)
+{
+    QImage image(QStringLiteral(":/pictures/%1.png").arg(id));
+    if (image.isNull())
+        return nullptr;
+    return std::make_unique<Picture>(std::move(image));
+}
+
+ResourceFork *appResourceForkGetter()
+{
+    static AppResourceFork application;
+    return g_override != nullptr ? g_override : &application;
+}
+
+void SetAppResourceFork(ResourceFork *fork)
+{
+    g_override = fork;
+}
+
+} // namespace framework

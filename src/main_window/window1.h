@@ -1,0 +1,34 @@
+#pragma once
+
+#include "framework/window.h"
+
+namespace framework {
+class DragItem;
+class Graphics;
+class Listbox;
+class MenuItem;
+class PushButton;
+} // namespace framework
+
+// The main window: Step 1 (photo count, three URL patterns, Go) and Step 2 (the page list and
+// Go). All its state lives in its controls, fetched by name at every use.
+class Window1 : public framework::Window
+{
+    Q_OBJECT
+public:
+    static constexpr const char *kClassName = "Window1.Window1";
+    Window1();
+
+protected:
+    void Layout() override;
+    void CreateControls() override;
+    void AddMenuHandlers() override;
+
+private:
+    void _CreateControls0();
+};
+
+namespace instance {
+// The open main window, or a new one.
+::Window1 *Window1();
+} // namespace instance

@@ -1,0 +1,152 @@
+#include "framework/string_functions.h"
+
+#include <QTest>
+
+#include <limits>
+
+using namespace framework;
+
+class TestStringFunctions : public QObject
+{
+    Q_OBJECT
+private slots:
+    void val_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("empty") << "" << 0.0;
+        QTest::newRow("whole") << "36" << 36.0;
+        QTest::newRow("leading spaces") << "  12" << 12.0;
+        QTest::newRow("sign") << "-3" << -3.0;
+        QTest::newRow("plus") << "+7" << 7.0;
+        QTest::newRow("fraction") << "2.75" << 2.75;
+        QTest::newRow("trailing text") << "12 photos" << 12.0;
+        QTest::newRow("letters") << "abc" << 0.0;
+        QTest::newRow("sign only") << "-" << 0.0;
+        QTest::newRow("point only") << "." << 0.0;
+        QTest::newRow("no exponent") << "1e3" << 1.0;
+        QTest::newRow("leading fraction") << ".5" << 0.5;
+        QTest::newRow("huge") << "99999999999" << 99999999999.0;
+    }
+    void val()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, expected);
+        QCOMPARE(Val(text), expected);
+    }
+
+    void toInt32_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<qint32>("expected");
+        constexpr qint32 max = std::numeric_limits<qint32>::max();
+        constexpr qint32 min = std::numeric_limits<qint32>::min();
+        QTest::newRow("whole") << 36.0 << 36;
+        QTest::newRow("fraction cut") << 2.99 << 2;
+        QTest::newRow("negative fraction toward zero") << -2.99 << -2;
+        QTest::newRow("max") << double(max) << max;
+        QTest::newRow("beyond max clamps") << 1e12 << max;
+        QTest::newRow("beyond min clamps") << -1e12 << min;
+        QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << 0;
+        QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << max;
+    }
+    void toInt32()
+    {
+        QFETCH(double, value);
+        QFETCH(qint32, expected);
+        QCOMPARE(CvtReal64ToSInt32(value), expected);
+    }
+
+    void inStr_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("find");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("from zero") << 0 << "a<b>c" << "<" << 2;
+        QTest::newRow("from one") << 1 << "a<b>c" << "<" << 2;
+        QTest::newRow("at the start position") << 2 << "a<b>c" << "<" << 2;
+        QTest::newRow("after the start") << 3 << "a<b><c" << "<" << 5;
+        QTest::newRow("not found") << 0 << "abc" << ">" << 0;
+        QTest::newRow("start past end") << 9 << "abc" << "c" << 0;
+        QTest::newRow("empty find") << 0 << "abc" << "" << 0;
+    }
+    void inStr()
+    {
+        QFETCH(int, start);
+        QFETCH(QString, text);
+        QFETCH(QString, find);
+        QFETCH(int, expected);
+        QCOMPARE(InStr(start, text, find), expected);
+    }
+
+    void mid_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("inside") << "<font>" << 2 << 4 << "font";
+        QTest::newRow("past end clamps") << "abc" << 2 << 10 << "bc";
+        QTest::newRow("zero length") << "abc" << 1 << 0 << "";
+        QTest::newRow("start past end") << "abc" << 5 << 1 << "";
+    }
+    void mid()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, start);
+        QFETCH(int, length);
+        QFETCH(QString, expected);
+        QCOMPARE(Mid(text, start, length), expected);
+    }
+
+    void nthField_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("delimiter");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("first of several") << "font size=\"14\"" << " " << 1 << "font";
+        QTest::newRow("no delimiter is its own first") << "b" << " " << 1 << "b";
+        QTest::newRow("quoted value") << "font size=\"14\"" << "\"" << 2 << "14";
+        QTest::newRow("past the last") << "font" << "\"" << 2 << "";
+        QTest::newRow("empty first field") << " b" << " " << 1 << "";
+        QTest::newRow("index zero") << "a b" << " " << 0 << "";
+    }
+    void nthField()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, delimiter);
+        QFETCH(int, index);
+        QFETCH(QString, expected);
+        QCOMPARE(NthField(text, delimiter, index), expected);
+    }
+
+    void replaceFirstOnly()
+    {
+        QCOMPARE(Replace("a</head>b</head>", "</head>", "X</head>"), QString("aX</head>b</head>"));
+        QCOMPARE(Replace("abc", "x", "y"), QString("abc"));
+    }
+
+    void replaceLineEndings_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("lf") << "a\nb" << "a|b";
+        QTest::newRow("cr") << "a\rb" << "a|b";
+        QTest::newRow("crlf is one") << "a\r\nb" << "a|b";
+        QTest::newRow("lfcr is two") << "a\n\rb" << "a||b";
+        QTest::newRow("cr cr lf") << "a\r\r\nb" << "a||b";
+        QTest::newRow("trailing cr") << "a\r" << "a|";
+        QTest::newRow("none") << "ab" << "ab";
+    }
+    void replaceLineEndings()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(ReplaceLineEndings(text, "|"), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStringFunctions)
+#include "tst_string_functions.moc"

@@ -1,0 +1,50 @@
+#include "support/recording_desktop.h"
+
+#include <QAction>
+#include <QMenu>
+
+void RecordingDesktop::MsgBox(const QString &text)
+{
+    messages.append(text);
+    if (onMessage)
+        onMessage(text);
+}
+
+std::optional<QString> RecordingDesktop::GetSaveFolderItem(const QString &fileTypeName,
+                                                           const QString &proposedName)
+{
+    saveDialogs.append({fileTypeName, proposedName});
+    return saveAnswer;
+}
+
+void RecordingDesktop::LaunchFolder(const QString &folderPath)
+{
+    launchedFolders.append(folderPath);
+}
+
+void RecordingDesktop::ShowURL(const QString &url)
+{
+    urls.append(url);
+}
+
+void RecordingDesktop::SetMouseCursor(framework::MouseCursor cursor)
+{
+    cursors.append(cursor);
+}
+
+QAction *RecordingDesktop::PopUpMenu(QMenu *menu, const QPoint &)
+{
+    QStringList captions;
+    for (QAction *action : menu->actions())
+        captions.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    popUpMenus.append(captions);
+    return popUpAnswer ? popUpAnswer(menu) : nullptr;
+}
+
+RecordingDesktop &InstallRecordingDesktop()
+{
+    auto desktop = std::make_unique<RecordingDesktop>();
+    RecordingDesktop &ref = *desktop;
+    framework::SetDesktop(std::move(desktop));
+    return ref;
+}
