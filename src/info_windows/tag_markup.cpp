@@ -2,12 +2,7 @@
 
 #include "info_windows/styled_text.h"
 
-#include <QStringList>
-
-#include <algorithm>
-#include <cmath>
-#include <cstdint>
-#include <limits>
+#include "framework/string_functions.h"
 
 namespace lumivu
 {
@@ -15,73 +10,16 @@ namespace lumivu
 namespace
 {
 
-// Field number (counted from 1) of text split at delimiter; a text without the delimiter is
-// its own first field, and a field past the last one is empty.
-QString nthField(const QString &text, QChar delimiter, int number)
-{
-    const QStringList fields = text.split(delimiter);
-    return number >= 1 && number <= fields.size() ? fields.at(number - 1) : QString();
-}
-
-bool isDigit(const QString &text, qsizetype at)
-{
-    return at < text.size() && text.at(at) >= QLatin1Char('0') && text.at(at) <= QLatin1Char('9');
-}
-
-qsizetype skipDigits(const QString &text, qsizetype at)
-{
-    while (isDigit(text, at))
-        ++at;
-    return at;
-}
-
-// The number the text starts with (after leading spaces): an optional sign, digits with an
-// optional fraction and exponent. 0 when the text does not start with one.
-double leadingNumber(const QString &text)
-{
-    qsizetype begin = 0;
-    while (begin < text.size() && text.at(begin) == QLatin1Char(' '))
-        ++begin;
-    qsizetype end = begin;
-    if (end < text.size() && (text.at(end) == QLatin1Char('+') || text.at(end) == QLatin1Char('-')))
-        ++end;
-    const qsizetype digits = end;
-    end = skipDigits(text, end);
-    bool hasDigits = end > digits;
-    if (end < text.size() && text.at(end) == QLatin1Char('.')) {
-        const qsizetype fraction = skipDigits(text, end + 1);
-        hasDigits = hasDigits || fraction > end + 1;
-        end = fraction;
-    }
-    if (!hasDigits)
-        return 0;
-    if (end < text.size() &&
-        (text.at(end) == QLatin1Char('e') || text.at(end) == QLatin1Char('E'))) {
-        qsizetype exponent = end + 1;
-        if (exponent < text.size() &&
-            (text.at(exponent) == QLatin1Char('+') || text.at(exponent) == QLatin1Char('-')))
-            ++exponent;
-        if (isDigit(text, exponent))
-            end = skipDigits(text, exponent);
-    }
-    // Out of range gives infinity, which the caller clamps.
-    return text.mid(begin, end - begin).toDouble();
-}
-
-// Cut toward zero and kept within 32 bits.
-int toInt32(double value)
-{
-    constexpr double Lowest = std::numeric_limits<std::int32_t>::min();
-    constexpr double Highest = std::numeric_limits<std::int32_t>::max();
-    if (std::isnan(value))
-        return 0;
-    return static_cast<int>(std::trunc(std::clamp(value, Lowest, Highest)));
-}
-
 // The size a font tag sets: the first quoted value in it, whatever attribute holds it.
 int fontTagSize(const QString &tagText)
 {
-    return toInt32(leadingNumber(nthField(tagText, QLatin1Char('"'), 2)));
+    using namespace framework;
+    return CvtReal64ToSInt32(Val(NthField(tagText, QStringLiteral("\""), 2)));
+}
+
+QString firstWord(const QString &text)
+{
+    return framework::NthField(text, QStringLiteral(" "), 1);
 }
 
 bool isName(const QString &name, const char *expected)
@@ -105,7 +43,7 @@ void applyTags(StyledText &field)
         if (close < 0)
             return;
         const QString tagText = text.mid(open + 1, close - open - 1);
-        const QString name = nthField(tagText, QLatin1Char(' '), 1);
+        const QString name = firstWord(tagText);
 
         const int start = static_cast<int>(open);
         const int tagLength = static_cast<int>(close - open + 1);
@@ -146,8 +84,7 @@ void applyEntities(StyledText &field)
         // Without a ";" no later "&" can begin an entity either.
         if (semicolon < 0)
             return;
-        const QString name =
-            nthField(text.mid(ampersand + 1, semicolon - ampersand - 1), QLatin1Char(' '), 1);
+        const QString name = firstWord(text.mid(ampersand + 1, semicolon - ampersand - 1));
         from = ampersand + 1;
 
         QString bracket;

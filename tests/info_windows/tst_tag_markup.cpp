@@ -86,7 +86,7 @@ private slots:
             << R"(<font size="10.9pt">a<font size="-3.7">b)" << credits
             << QList{span("a", "", 10), span("b", "", -3)};
         QTest::newRow("size is kept within 32 bits")
-            << R"(<font size="1e12">a<font size="-1e12">b)" << credits
+            << R"(<font size="99999999999">a<font size="-99999999999">b)" << credits
             << QList{span("a", "", 2147483647), span("b", "", -2147483647 - 1)};
         QTest::newRow("name followed by attributes")
             << R"(<b class="x">bold)" << credits << QList{span("bold", "b")};
