@@ -1,8 +1,23 @@
 #include "main_window/window1.h"
 
+#include "app/file_types.h"
 #include "app/menu_bar.h"
+#include "framework/desktop_services.h"
+#include "framework/edit_field.h"
+#include "framework/pending_events.h"
+#include "framework/push_button.h"
 #include "framework/set_properties.h"
+#include "framework/string_functions.h"
+#include "main_window/photo_feed.h"
 #include "main_window/window1_design.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+using framework::EditField;
+using framework::EventBinding;
+using framework::MakeDelegate;
 
 Window1::Window1() : framework::Window(kClassName) {}
 
@@ -19,13 +34,72 @@ void Window1::CreateControls()
 
 void Window1::_CreateControls0()
 {
-    for (const window1_design::ControlDeclaration &control : window1_design::Controls())
-        CreateControl(control.controlClass, QString::fromLatin1(control.name), control.block);
+    // The bindings, in their order; each control's are made right after it is created.
+    const std::initializer_list<EventBinding<Window1>> bindings = {
+        {"PushButton1", "Action", &MakeDelegate<&Window1::PushButton1_Action>, "(  )"},
+    };
+    for (const window1_design::ControlDeclaration &control : window1_design::Controls()) {
+        const QString name = QString::fromLatin1(control.name);
+        CreateControl(control.controlClass, name, control.block);
+        BindEvents(this, name, bindings);
+    }
 }
 
 void Window1::AddMenuHandlers()
 {
     // The main window has no menu command of its own.
+}
+
+void Window1::PushButton1_Action(framework::PushButton *)
+{
+    using framework::Desktop;
+    // The count is read once; the feed is built up to this value whatever happens to the field.
+    const qint32 count =
+        framework::CvtReal64ToSInt32(framework::Val(ControlAs<EditField>("EditField1")->Text()));
+    lumivu::PhotoFeedPatterns patterns;
+    patterns.link = ControlAs<EditField>("EditField2")->Text();
+    patterns.picture = ControlAs<EditField>("EditField3")->Text();
+    patterns.thumbnail = ControlAs<EditField>("EditField4")->Text();
+
+    if (count < 1) {
+        Desktop().MsgBox(QStringLiteral("Please enter a valid number of pictures"));
+        ControlAs<EditField>("EditField1")->SetFocus();
+        return;
+    }
+    // A count is bounded only by 32 bits; refuse a feed too large to hold before building it.
+    const qint64 size = lumivu::PhotoFeedSize(count, patterns);
+    if (size > lumivu::kMaxPhotoFeedBytes) {
+        Desktop().MsgBox(QStringLiteral("A feed of %1 photos would take %2 MB, more than the %3 MB "
+                                        "Lumivu Enabler writes.\nPlease enter a smaller number of "
+                                        "pictures.")
+                             .arg(count)
+                             .arg(size >> 20)
+                             .arg(lumivu::kMaxPhotoFeedBytes >> 20));
+        ControlAs<EditField>("EditField1")->SetFocus();
+        return;
+    }
+    const QByteArray feed = lumivu::BuildPhotoFeed(count, patterns, framework::RuntimeBackgroundTask);
+
+    const QString filter = framework::checkNil(FileTypes1::rss().get(), "rss file type")->toText();
+    const std::optional<QString> chosen =
+        Desktop().GetSaveFolderItem(filter, QStringLiteral("photos.rss"));
+    if (!chosen)
+        return;
+
+    // Written through a temporary file that replaces the target only when complete, so a failed
+    // write leaves whatever was there before untouched.
+    QSaveFile file(*chosen);
+    if (!file.open(QIODevice::WriteOnly) || file.write(feed) != feed.size() || !file.commit()) {
+        Desktop().MsgBox(QStringLiteral("The feed could not be saved as \"%1\".\n%2")
+                             .arg(QDir::toNativeSeparators(*chosen), file.errorString()));
+        return;
+    }
+    Desktop().LaunchFolder(QFileInfo(*chosen).absolutePath());
+}
+
+QString Window1::ReplacePlaceHolders(const QString &pattern, qint32 number) const
+{
+    return lumivu::ReplacePlaceHolders(pattern, number);
 }
 
 namespace instance {

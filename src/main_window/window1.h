@@ -19,6 +19,11 @@ public:
     static constexpr const char *kClassName = "Window1.Window1";
     Window1();
 
+    // Step 1: writes the photo feed from the count and the three URL patterns.
+    void PushButton1_Action(framework::PushButton *button);
+    // The expansion of one URL pattern for one photo number.
+    QString ReplacePlaceHolders(const QString &pattern, qint32 number) const;
+
 protected:
     void Layout() override;
     void CreateControls() override;

@@ -1,0 +1,161 @@
+#include "framework/edit_field.h"
+#include "framework/push_button.h"
+#include "main_window/window1.h"
+#include "support/app_test_main.h"
+
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+using namespace framework;
+
+namespace {
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+} // namespace
+
+class TestStep1 : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        qDeleteAll(Window::openWindows());
+        m_desktop = &InstallRecordingDesktop();
+        m_window = instance::Window1();
+        m_window->activateWindow();
+        m_tempDir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_tempDir->isValid());
+    }
+
+    void invalidCountAsksAgain_data()
+    {
+        QTest::addColumn<QString>("count");
+        QTest::newRow("empty") << "";
+        QTest::newRow("zero") << "0";
+        QTest::newRow("negative") << "-3";
+        QTest::newRow("letters") << "abc";
+        QTest::newRow("fraction below one") << "0.9";
+    }
+    void invalidCountAsksAgain()
+    {
+        QFETCH(QString, count);
+        field("EditField1")->SetText(count);
+        field("EditField2")->SetFocus();
+        pressGo();
+        QCOMPARE(m_desktop->messages, QStringList{"Please enter a valid number of pictures"});
+        QVERIFY(m_desktop->saveDialogs.isEmpty());
+        QVERIFY(m_desktop->launchedFolders.isEmpty());
+        QTRY_COMPARE(QApplication::focusWidget(), field("EditField1")->lineEdit());
+        QCOMPARE(field("EditField1")->Text(), count);
+    }
+
+    void cancelledDialogWritesNothing()
+    {
+        field("EditField1")->SetText("3");
+        m_desktop->saveAnswer = std::nullopt;
+        pressGo();
+        QCOMPARE(m_desktop->saveDialogs.size(), 1);
+        QCOMPARE(m_desktop->saveDialogs[0].fileTypeName, QString("rss"));
+        QCOMPARE(m_desktop->saveDialogs[0].proposedName, QString("photos.rss"));
+        QVERIFY(m_desktop->messages.isEmpty());
+        QVERIFY(m_desktop->launchedFolders.isEmpty());
+        QVERIFY(QDir(dir().path()).isEmpty());
+    }
+
+    void savedFeedHasTheExactBytesAndItsFolderOpens()
+    {
+        field("EditField1")->SetText(" 1 photo");
+        field("EditField2")->SetText("p/<NN>.html?a=1&b=2");
+        field("EditField3")->SetText("i/<N>.jpg");
+        field("EditField4")->SetText("t/<N>.jpg");
+        const QString target = dir().filePath("photos.rss");
+        m_desktop->saveAnswer = target;
+        pressGo();
+        const QByteArray expected =
+            "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\r\n"
+            "<rss xmlns:media=\"http://search.yahoo.com/mrss\" version=\"2.0\">\r\n"
+            "    <channel>\r\n"
+            "        <item>\r\n"
+            "            <link>p/01.html?a=1&amp;b=2</link>\r\n"
+            "            <media:thumbnail url=\"t/1.jpg\"/>\r\n"
+            "            <media:content url=\"i/1.jpg\"/>\r\n"
+            "        </item>\r\n"
+            "    </channel>\r\n"
+            "</rss>";
+        QCOMPARE(readAll(target), expected);
+        QCOMPARE(m_desktop->launchedFolders, QStringList{dir().path()});
+        QVERIFY(m_desktop->messages.isEmpty());
+    }
+
+    void savingAgainReplacesTheFile()
+    {
+        const QString target = dir().filePath("again.rss");
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(5000, 'x'));
+        old.close();
+        field("EditField1")->SetText("1");
+        m_desktop->saveAnswer = target;
+        pressGo();
+        QVERIFY(readAll(target).startsWith("<?xml"));
+        QVERIFY(readAll(target).endsWith("</rss>"));
+        QCOMPARE(m_desktop->launchedFolders.size(), 1);
+    }
+
+    void unwritablePlaceIsReportedAndOpensNothing_data()
+    {
+        QTest::addColumn<QString>("relativeTarget");
+        QTest::newRow("parent is a regular file") << "plain-file/photos.rss";
+        QTest::newRow("target is a folder") << "folder.rss";
+    }
+    void unwritablePlaceIsReportedAndOpensNothing()
+    {
+        QFETCH(QString, relativeTarget);
+        QFile plain(dir().filePath("plain-file"));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.write("keep me");
+        plain.close();
+        QVERIFY(QDir(dir().path()).mkpath("folder.rss/inside"));
+        field("EditField1")->SetText("2");
+        const QString target = dir().filePath(relativeTarget);
+        m_desktop->saveAnswer = target;
+        pressGo();
+        QCOMPARE(m_desktop->messages.size(), 1);
+        QVERIFY(m_desktop->messages[0].contains(QDir::toNativeSeparators(target)));
+        QVERIFY(m_desktop->launchedFolders.isEmpty());
+        QCOMPARE(readAll(dir().filePath("plain-file")), QByteArray("keep me"));
+        QVERIFY(QFileInfo(dir().filePath("folder.rss/inside")).isDir());
+        QCOMPARE(QDir(dir().path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                 (QStringList{"folder.rss", "plain-file"}));
+    }
+
+    void hugeCountIsRefusedBeforeBuilding()
+    {
+        field("EditField1")->SetText("2147483647");
+        pressGo();
+        QCOMPARE(m_desktop->messages.size(), 1);
+        QVERIFY(m_desktop->messages[0].contains("2147483647 photos"));
+        QVERIFY(m_desktop->saveDialogs.isEmpty());
+        QTRY_COMPARE(QApplication::focusWidget(), field("EditField1")->lineEdit());
+    }
+
+    void replacePlaceHoldersOfTheWindow()
+    {
+        QCOMPARE(m_window->ReplacePlaceHolders("Images/<NNNN>.jpg", 12), QString("Images/0012.jpg"));
+    }
+
+private:
+    EditField *field(const char *name) { return m_window->ControlAs<EditField>(name); }
+    void pressGo() { m_window->ControlAs<PushButton>("PushButton1")->click(); }
+
+    RecordingDesktop *m_desktop = nullptr;
+    Window1 *m_window = nullptr;
+    std::unique_ptr<QTemporaryDir> m_tempDir;
+    QTemporaryDir &dir() { return *m_tempDir; }
+};
+
+LUMIVU_APP_TEST_MAIN(TestStep1)
+#include "tst_step1.moc"
