@@ -2,7 +2,10 @@
 // bytes into fresh memory, the floor for any writer that produces the feed in memory.
 //   cmake --build build --target bench_photo_feed && ./build/bench/bench_photo_feed
 
+#include "framework/pending_events.h"
 #include "main_window/photo_feed.h"
+
+#include <QCoreApplication>
 
 #include <sys/resource.h>
 
@@ -57,7 +60,10 @@ void TimeFeed(Case &c)
         qint64 passes = 0;
         std::function<void()> pendingPass;
         if (c.countPasses)
-            pendingPass = [&passes] { ++passes; };
+            pendingPass = [&passes] {
+                ++passes;
+                framework::RuntimeBackgroundTask(); // the application's own pass
+            };
         const auto start = std::chrono::steady_clock::now();
         QByteArray feed = lumivu::BuildPhotoFeed(kPhotos, c.patterns, pendingPass);
         best = std::min(best, MillisecondsSince(start));
@@ -87,8 +93,9 @@ void TimeCopy(Case &c)
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    QCoreApplication app(argc, argv); // the pending-event pass runs its event loop
     const QString wide = QStringLiteral("Images/<NNNN>.jpg");
     std::vector<Case> cases{
         {"start patterns",
