@@ -4,9 +4,11 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 namespace lumivu
 {
@@ -34,67 +36,159 @@ bool IsEndTagAt(const char *p, const char *end, const char (&name)[5])
     return true;
 }
 
-struct PageScan {
-    qsizetype head = -1;    // offset of the first "</head>", -1 when none
-    qsizetype body = -1;    // offset of the first "</body>", -1 when none
-    qsizetype loneEnds = 0; // lone CRs and lone LFs: each grows by one byte to become CR LF
+// The first c in [from, to), or to when there is none. memchr keeps a 100 MB page fast.
+const char *Find(const char *from, const char *to, char c)
+{
+    const void *found = std::memchr(from, c, to - from);
+    return found ? static_cast<const char *>(found) : to;
+}
+
+// The first end tag "</name>" in [begin, end), in any letter case; end when there is none.
+const char *FindEndTag(const char *begin, const char *end, const char (&name)[5])
+{
+    for (const char *p = begin; (p = Find(p, end, '<')) != end; ++p) {
+        if (IsEndTagAt(p, end, name))
+            return p;
+    }
+    return end;
+}
+
+// Lone CRs and lone LFs: each grows by one byte when it becomes CR LF; a CR LF pair stays as it is.
+qsizetype CountLoneLineEnds(const char *begin, const char *end)
+{
+    qsizetype count = 0;
+    for (const char *p = begin; (p = Find(p, end, '\n')) != end; ++p)
+        ++count;
+    for (const char *p = begin; (p = Find(p, end, '\r')) != end; ++p)
+        count += (p + 1 < end && p[1] == '\n') ? -1 : 1;
+    return count;
+}
+
+// Puts [from, to) with every line end made CR LF. A segment never ends between the CR and LF of a
+// pair: segments end at a tag or at the end of the page.
+template <typename Put> void PutWithCrLf(const char *from, const char *to, Put &put)
+{
+    const char *cr = Find(from, to, '\r');
+    const char *lf = Find(from, to, '\n');
+    for (;;) {
+        const char *stop = std::min(cr, lf);
+        put(from, stop - from);
+        if (stop == to)
+            return;
+        put("\r\n", 2);
+        if (stop == cr) {
+            from = (lf != to && lf == cr + 1) ? lf + 1 : cr + 1;
+            cr = Find(from, to, '\r');
+        } else {
+            from = lf + 1;
+        }
+        if (lf < from)
+            lf = Find(from, to, '\n');
+    }
+}
+
+// Where the snippets go. The tags hold no line end, so they are the same whether looked for before
+// or after the line ends are made CR LF; one copy then does both.
+class PageRewrite
+{
+public:
+    PageRewrite(const char *begin, const char *end) : begin_(begin), end_(end)
+    {
+        insertions_[0] = {FindEndTag(begin, end, "head"), HeadSnippet() + "</head>"};
+        insertions_[1] = {FindEndTag(begin, end, "body"), SlideshowSnippet() + "</body>"};
+        if (insertions_[1].at < insertions_[0].at)
+            std::swap(insertions_[0], insertions_[1]);
+    }
+
+    qsizetype Size() const
+    {
+        qsizetype size = (end_ - begin_) + CountLoneLineEnds(begin_, end_);
+        for (const Insertion &insertion : insertions_) {
+            if (insertion.at != end_)
+                size += insertion.text.size() - kTagLength;
+        }
+        return size;
+    }
+
+    // Hands the new text to put(data, size), piece by piece, in order.
+    template <typename Put> void PutAll(Put &&put) const
+    {
+        const char *from = begin_;
+        for (const Insertion &insertion : insertions_) {
+            if (insertion.at == end_)
+                continue;
+            PutWithCrLf(from, insertion.at, put);
+            put(insertion.text.constData(), insertion.text.size());
+            from = insertion.at + kTagLength;
+        }
+        PutWithCrLf(from, end_, put);
+    }
+
+private:
+    struct Insertion {
+        const char *at = nullptr; // end when the tag is missing
+        QByteArray text;          // the snippet followed by the tag in lower case
+    };
+    const char *begin_;
+    const char *end_;
+    std::array<Insertion, 2> insertions_;
 };
 
-PageScan ScanPage(const char *begin, const char *end)
+// Gathers small pieces into writes of a modest size: on Linux one write of a 100 MB page takes ten
+// times as long as 256 KB writes, and a write per line would cost more still.
+class PieceWriter
 {
-    PageScan scan;
-    for (const char *p = begin; p < end; ++p) {
-        switch (*p) {
-        case '\r':
-            if (p + 1 < end && p[1] == '\n')
-                ++p;
-            else
-                ++scan.loneEnds;
-            break;
-        case '\n':
-            ++scan.loneEnds;
-            break;
-        case '<':
-            if (scan.head < 0 && IsEndTagAt(p, end, "head"))
-                scan.head = p - begin;
-            else if (scan.body < 0 && IsEndTagAt(p, end, "body"))
-                scan.body = p - begin;
-            break;
-        default:
-            break;
+public:
+    PieceWriter(QIODevice &device, qsizetype expectedSize)
+        : device_(device), capacity_(std::clamp<qsizetype>(expectedSize, 1, kMaxPiece)),
+          buffer_(std::make_unique_for_overwrite<char[]>(capacity_))
+    {
+    }
+
+    void operator()(const char *data, qsizetype size)
+    {
+        if (used_ + size > capacity_) {
+            Flush();
+            for (; size > capacity_; data += capacity_, size -= capacity_)
+                Write(data, capacity_);
         }
+        std::memcpy(buffer_.get() + used_, data, size);
+        used_ += size;
     }
-    return scan;
-}
 
-// Copies [from, to) to out with every line end made CR LF; returns the new end of out. A segment
-// never ends between the CR and LF of a pair: segments end at a tag or at the end of the page.
-char *CopyWithCrLf(const char *from, const char *to, char *out)
-{
-    while (from < to) {
-        const char *stop = from;
-        while (stop < to && *stop != '\r' && *stop != '\n')
-            ++stop;
-        std::memcpy(out, from, stop - from);
-        out += stop - from;
-        if (stop == to)
-            break;
-        from = (*stop == '\r' && stop + 1 < to && stop[1] == '\n') ? stop + 2 : stop + 1;
-        *out++ = '\r';
-        *out++ = '\n';
+    bool Finish()
+    {
+        Flush();
+        return ok_;
     }
-    return out;
-}
 
-char *Append(const QByteArray &bytes, char *out)
-{
-    std::memcpy(out, bytes.constData(), bytes.size());
-    return out + bytes.size();
-}
+private:
+    static constexpr qsizetype kMaxPiece = 256 * 1024;
 
-// Writes the whole of bytes to path through a temporary file that replaces path only when complete.
-bool WriteWhole(const QString &path, const QByteArray &bytes,
-                std::optional<QFileDevice::Permissions> permissions, QString *reason)
+    void Flush()
+    {
+        Write(buffer_.get(), used_);
+        used_ = 0;
+    }
+
+    void Write(const char *data, qsizetype size)
+    {
+        if (ok_ && size > 0)
+            ok_ = device_.write(data, size) == size;
+    }
+
+    QIODevice &device_;
+    const qsizetype capacity_;
+    const std::unique_ptr<char[]> buffer_;
+    qsizetype used_ = 0;
+    bool ok_ = true; // the first failed write ends the writing; the save is then not committed
+};
+
+// Saves what fill() puts into a PieceWriter through a temporary file beside path (beside the
+// target when path is a link), which replaces path only when complete.
+template <typename Fill>
+bool SaveWhole(const QString &path, QFileDevice::Permissions permissions, qsizetype expectedSize,
+               Fill &&fill, QString *reason)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -102,9 +196,10 @@ bool WriteWhole(const QString &path, const QByteArray &bytes,
         return false;
     }
     // Best effort: some file systems keep no permissions, and that must not stop the write.
-    if (permissions)
-        file.setPermissions(*permissions);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    file.setPermissions(permissions);
+    PieceWriter writer(file, expectedSize);
+    fill(writer);
+    if (!writer.Finish() || !file.commit()) {
         *reason = file.errorString();
         return false;
     }
@@ -138,38 +233,13 @@ QByteArray SlideshowSnippet()
 
 QByteArray RewritePageText(const QByteArray &page)
 {
-    const char *const begin = page.constData();
-    const char *const end = begin + page.size();
-    const PageScan scan = ScanPage(begin, end);
-
-    struct Insertion {
-        qsizetype at;
-        QByteArray text; // the snippet followed by the tag in lower case
-    };
-    std::array<Insertion, 2> insertions = {
-        Insertion{scan.head, HeadSnippet() + "</head>"},
-        Insertion{scan.body, SlideshowSnippet() + "</body>"},
-    };
-    if (insertions[1].at < insertions[0].at)
-        std::swap(insertions[0], insertions[1]);
-
-    qsizetype size = page.size() + scan.loneEnds;
-    for (const Insertion &insertion : insertions) {
-        if (insertion.at >= 0)
-            size += insertion.text.size() - kTagLength;
-    }
-
-    QByteArray result(size, Qt::Uninitialized);
+    const PageRewrite rewrite(page.constData(), page.constData() + page.size());
+    QByteArray result(rewrite.Size(), Qt::Uninitialized);
     char *out = result.data();
-    const char *from = begin;
-    for (const Insertion &insertion : insertions) {
-        if (insertion.at < 0)
-            continue;
-        out = CopyWithCrLf(from, begin + insertion.at, out);
-        out = Append(insertion.text, out);
-        from = begin + insertion.at + kTagLength;
-    }
-    out = CopyWithCrLf(from, end, out);
+    rewrite.PutAll([&out](const char *data, qsizetype size) {
+        std::memcpy(out, data, size);
+        out += size;
+    });
     Q_ASSERT(out == result.constData() + result.size());
     return result;
 }
@@ -226,15 +296,19 @@ PageResult EnablePage(const QString &pagePath, const std::function<void()> &pend
 
     PageResult result;
     const QString backupPath = QDir(folder).filePath(*backupName);
-    if (!WriteWhole(backupPath, bytes, permissions, &result.reason)) {
+    const auto putBytes = [&bytes](PieceWriter &put) { put(bytes.constData(), bytes.size()); };
+    if (!SaveWhole(backupPath, permissions, bytes.size(), putBytes, &result.reason)) {
         result.failure = PageFailure::NoBackup;
         return result;
     }
     result.backupPath = backupPath;
 
-    // The page keeps its exact permissions (the save would add the owner's write bit to a read-only
-    // page), and a link stays a link: the save goes to its target.
-    if (!WriteWhole(pagePath, RewritePageText(bytes), permissions, &result.reason))
+    // RewritePageText(bytes), put straight into the file without a second page in memory. The page
+    // keeps its exact permissions (the save would add the owner's write bit to a read-only page),
+    // and a link stays a link: the save goes to its target.
+    const PageRewrite rewrite(bytes.constData(), bytes.constData() + bytes.size());
+    const auto putNewText = [&rewrite](PieceWriter &put) { rewrite.PutAll(put); };
+    if (!SaveWhole(pagePath, permissions, bytes.size(), putNewText, &result.reason))
         result.failure = PageFailure::CannotWrite;
     return result;
 }

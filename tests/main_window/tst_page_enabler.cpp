@@ -73,6 +73,8 @@ private slots:
     void chooseBackupNameAsksInOrder();
     void enablePage();
     void enablePageTwice();
+    void enablePageLargePages_data();
+    void enablePageLargePages();
     void enablePageSkipsTakenNames_data();
     void enablePageSkipsTakenNames();
     void enablePageFailures_data();
@@ -265,6 +267,41 @@ void TestPageEnabler::enablePageTwice()
     QVERIFY(twice.contains(SlideshowSnippet() + SlideshowSnippet() + "</body>\r\n</html>"));
     QCOMPARE(twice.count(HeadSnippet()), 2);
     QCOMPARE(twice.count(SlideshowSnippet()), 2);
+}
+
+void TestPageEnabler::enablePageLargePages_data()
+{
+    QTest::addColumn<QByteArray>("page");
+
+    // Larger than the pieces the files are written in, so pieces are joined and split.
+    const QByteArray endings[] = {"\n", "\r", "\r\n", "\r\r\n", "\n\r"};
+    QByteArray shortLines = "<html><head><title>Big</title></head>\n<body>\n";
+    QByteArray mixedLines = shortLines;
+    for (int i = 0; shortLines.size() < 700 * 1024; ++i) {
+        const QByteArray line = "<p><a href=\"p" + QByteArray::number(i) + ".html\">Photo</a></p>";
+        shortLines += line + "\n";
+        mixedLines += line + endings[i % 5];
+    }
+    QTest::newRow("many short lines") << shortLines + "</body></html>\n";
+    QTest::newRow("mixed line ends") << mixedLines + "</BODY></html>";
+    QTest::newRow("one long line")
+        << "<html><head></head><body>" + QByteArray(700 * 1024, 'x') + "</body></html>";
+}
+
+void TestPageEnabler::enablePageLargePages()
+{
+    QFETCH(QByteArray, page);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("index.html");
+    WriteFile(path, page);
+
+    const PageResult result = EnablePage(path);
+
+    QCOMPARE(result.failure, PageFailure::None);
+    QCOMPARE(ReadFile(result.backupPath), page);
+    QCOMPARE(ReadFile(path), RewritePageText(page));
 }
 
 void TestPageEnabler::enablePageSkipsTakenNames_data()
