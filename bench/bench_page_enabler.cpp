@@ -3,7 +3,6 @@
 
 #include "main_window/page_enabler.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QStringList>
