@@ -1,0 +1,127 @@
+// Enabling index pages against a plain copy of the same files.
+//   cmake --build build --target bench && ./build/bench/bench_page_enabler
+
+#include "main_window/page_enabler.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace lumivu;
+
+namespace
+{
+
+// An album index page of about `size` bytes with LF line ends: a head, then photo entries, then
+// the end of the body.
+QByteArray MakePage(qsizetype size)
+{
+    QByteArray page = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n"
+                      "<html>\n<head>\n<meta http-equiv=\"Content-Type\" content=\"text/html; "
+                      "charset=iso-8859-1\">\n<title>Summer 2007</title>\n"
+                      "<link rel=\"stylesheet\" href=\"style.css\" type=\"text/css\">\n"
+                      "</head>\n<body bgcolor=\"#FFFFFF\">\n<h1>Summer 2007</h1>\n<table>\n";
+    const QByteArray tail = "</table>\n<p class=\"footer\">Made with care</p>\n</body>\n</html>\n";
+    page.reserve(size + 512);
+    for (int photo = 1; page.size() + tail.size() < size; ++photo) {
+        const QByteArray n = QByteArray::number(photo);
+        page += "<tr>\n  <td><a href=\"images/IMG_" + n + ".jpg\"><img src=\"thumbs/IMG_" + n +
+                ".jpg\" width=\"160\" height=\"120\" alt=\"IMG_" + n +
+                "\"></a></td>\n  <td class=\"caption\">Photo " + n + " of the album</td>\n</tr>\n";
+    }
+    return page + tail;
+}
+
+bool WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+double Milliseconds(const QElapsedTimer &timer)
+{
+    return timer.nsecsElapsed() / 1e6;
+}
+
+struct Timing {
+    double walkMs = 0;
+    double copyMs = 0;
+    bool ok = false;
+};
+
+// Writes `count` copies of page into a fresh folder, copies them all, then enables them all.
+Timing Measure(const QByteArray &page, int count)
+{
+    Timing timing;
+    QTemporaryDir dir;
+    QStringList paths;
+    for (int i = 0; i < count; ++i) {
+        paths << dir.filePath(QStringLiteral("page%1.html").arg(i));
+        if (!dir.isValid() || !WriteFile(paths.back(), page))
+            return timing;
+    }
+    // The copy first, so that both read the same bytes.
+    QElapsedTimer timer;
+    timer.start();
+    for (const QString &path : paths) {
+        if (!QFile::copy(path, path + ".copy"))
+            return timing;
+    }
+    timing.copyMs = Milliseconds(timer);
+    timer.restart();
+    for (const QString &path : paths) {
+        if (EnablePage(path).failure != PageFailure::None)
+            return timing;
+    }
+    timing.walkMs = Milliseconds(timer);
+    timing.ok = true;
+    return timing;
+}
+
+} // namespace
+
+int main()
+{
+    struct Case {
+        const char *name;
+        int pages;
+        QByteArray page;
+    };
+    const Case cases[] = {
+        {"1,000 pages of 50 KB", 1000, MakePage(50 * 1024)},
+        {"1 page of 100 MB", 1, MakePage(100 * 1024 * 1024)},
+    };
+    // File timings wander with the rest of the machine: the best of a few rounds is reported.
+    constexpr int kRounds = 3;
+
+    std::printf("%-22s %6s %12s %10s %10s %8s\n", "case", "pages", "bytes", "walk ms", "copy ms",
+                "ratio");
+    for (const Case &c : cases) {
+        Timing best;
+        for (int round = 0; round < kRounds; ++round) {
+            const Timing timing = Measure(c.page, c.pages);
+            if (!timing.ok) {
+                std::fprintf(stderr, "%s: a file could not be written, copied or enabled\n",
+                             c.name);
+                return 1;
+            }
+            best.walkMs = round == 0 ? timing.walkMs : std::min(best.walkMs, timing.walkMs);
+            best.copyMs = round == 0 ? timing.copyMs : std::min(best.copyMs, timing.copyMs);
+        }
+        std::printf("%-22s %6d %12lld %10.1f %10.1f %8.2f\n", c.name, c.pages,
+                    static_cast<long long>(c.page.size()) * c.pages, best.walkMs, best.copyMs,
+                    best.walkMs / best.copyMs);
+    }
+
+    // The rewrite alone, in memory, for the large page.
+    QElapsedTimer timer;
+    timer.start();
+    const QByteArray rewritten = RewritePageText(cases[1].page);
+    std::printf("RewritePageText of %lld bytes in memory: %.1f ms\n",
+                static_cast<long long>(cases[1].page.size()), Milliseconds(timer));
+    return rewritten.isEmpty() ? 1 : 0;
+}

@@ -1,0 +1,555 @@
+#include "main_window/page_enabler.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace lumivu;
+
+namespace
+{
+
+// Bytes from a literal, embedded NULs included.
+template <qsizetype N> QByteArray Bytes(const char (&text)[N])
+{
+    return QByteArray(text, N - 1);
+}
+
+void WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray ReadFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("<unreadable>");
+    return file.readAll();
+}
+
+// Everything under root, links not followed: relative path => kind and content.
+QMap<QString, QByteArray> Snapshot(const QString &root)
+{
+    QMap<QString, QByteArray> entries;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    const QDir base(root);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        const QString name = base.relativeFilePath(info.filePath());
+        if (info.isSymLink())
+            entries.insert(name, "link to " + info.symLinkTarget().toUtf8());
+        else if (info.isDir())
+            entries.insert(name, "folder");
+        else
+            entries.insert(name, "file " + ReadFile(info.filePath()));
+    }
+    return entries;
+}
+
+const QByteArray kPage = "<html>\n<head><title>Album</title></head>\n<body>\n<p>Photos</p>\n"
+                         "</body>\n</html>\n";
+
+} // namespace
+
+class TestPageEnabler : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void snippets();
+    void rewritePageText_data();
+    void rewritePageText();
+    void chooseBackupName_data();
+    void chooseBackupName();
+    void chooseBackupNameAsksInOrder();
+    void enablePage();
+    void enablePageTwice();
+    void enablePageLargePages_data();
+    void enablePageLargePages();
+    void enablePageSkipsTakenNames_data();
+    void enablePageSkipsTakenNames();
+    void enablePageFailures_data();
+    void enablePageFailures();
+    void enablePageFolderGoneDuringSearch_data();
+    void enablePageFolderGoneDuringSearch();
+    void enablePageKeepsPermissions_data();
+    void enablePageKeepsPermissions();
+    void enablePageThroughSymlink();
+    void describePageFailure_data();
+    void describePageFailure();
+};
+
+void TestPageEnabler::snippets()
+{
+    QCOMPARE(HeadSnippet(),
+             QByteArray("<link id=\"gallery\" rel=\"alternate\" href=\"photos.rss\" "
+                        "type=\"application/rss+xml\">\r\n"
+                        "<script type=\"text/javascript\" "
+                        "src=\"http://www.lumivu.com/current/lumivu.js\"> </script>\r\n"));
+    QCOMPARE(SlideshowSnippet(),
+             QByteArray("<a href=\"javascript:LumivuLite.start();\">Start Slideshow <img "
+                        "src=\"http://www.lumivu.com/images/LumivuButton.png\" alt=\"Lumivu\" "
+                        "width=\"16\" height=\"12\" border=\"0\" align=\"absmiddle\"></a>\r\n"));
+}
+
+void TestPageEnabler::rewritePageText_data()
+{
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QByteArray head = HeadSnippet();
+    const QByteArray show = SlideshowSnippet();
+
+    QTest::newRow("worked example")
+        << QByteArray(
+               "<html>\n<title>Album</title></head> <!-- end -->\r\n<body>\r<p>Bye</p></body>\n"
+               "</html>")
+        << QByteArray("<html>\r\n<title>Album</title><link id=\"gallery\" rel=\"alternate\" "
+                      "href=\"photos.rss\" type=\"application/rss+xml\">\r\n<script "
+                      "type=\"text/javascript\" src=\"http://www.lumivu.com/current/lumivu.js\"> "
+                      "</script>\r\n</head> <!-- end -->\r\n<body>\r\n<p>Bye</p><a "
+                      "href=\"javascript:LumivuLite.start();\">Start Slideshow <img "
+                      "src=\"http://www.lumivu.com/images/LumivuButton.png\" alt=\"Lumivu\" "
+                      "width=\"16\" height=\"12\" border=\"0\" "
+                      "align=\"absmiddle\"></a>\r\n</body>\r\n</html>");
+    QTest::newRow("tags alone on their lines")
+        << QByteArray("<head>\n</head>\n<body>\n</body>\n")
+        << "<head>\r\n" + head + "</head>\r\n<body>\r\n" + show + "</body>\r\n";
+    QTest::newRow("neither tag") << QByteArray("a\nb\rc\r\nd") << QByteArray("a\r\nb\r\nc\r\nd");
+    QTest::newRow("head only") << QByteArray("<head></head>\n<p>")
+                               << "<head>" + head + "</head>\r\n<p>";
+    QTest::newRow("body only") << QByteArray("<body>x</body>") << "<body>x" + show + "</body>";
+    QTest::newRow("two of each") << QByteArray("</head></head>\n</body></body>")
+                                 << head + "</head></head>\r\n" + show + "</body></body>";
+    QTest::newRow("body before head")
+        << QByteArray("</body>\n</head>") << show + "</body>\r\n" + head + "</head>";
+    QTest::newRow("upper and mixed case")
+        << QByteArray("</HEAD>\n</Body>") << head + "</head>\r\n" + show + "</body>";
+    QTest::newRow("first tag taken whatever its case")
+        << QByteArray("</HeAd></head>") << head + "</head></head>";
+    QTest::newRow("near misses")
+        << QByteArray("</heads> </hea> < /head> </\xC8\xC5\xC1\xC4> </head")
+        << QByteArray("</heads> </hea> < /head> </\xC8\xC5\xC1\xC4> </head");
+    QTest::newRow("tag at the very end") << QByteArray("x</body>") << "x" + show + "</body>";
+    QTest::newRow("lone CR before tag") << QByteArray("a\r</head>") << "a\r\n" + head + "</head>";
+    QTest::newRow("empty page") << QByteArray() << QByteArray();
+    QTest::newRow("already CR LF") << QByteArray("a\r\n\r\nb\r\n") << QByteArray("a\r\n\r\nb\r\n");
+    QTest::newRow("lone CR at the end") << QByteArray("a\r") << QByteArray("a\r\n");
+    QTest::newRow("lone LF at the start") << QByteArray("\na") << QByteArray("\r\na");
+    QTest::newRow("CR CR LF") << QByteArray("a\r\r\nb") << QByteArray("a\r\n\r\nb");
+    QTest::newRow("LF CR") << QByteArray("a\n\rb") << QByteArray("a\r\n\r\nb");
+    QTest::newRow("CR LF LF CR") << QByteArray("\r\n\n\r") << QByteArray("\r\n\r\n\r\n");
+    QTest::newRow("last line without end") << QByteArray("a\nb") << QByteArray("a\r\nb");
+    QTest::newRow("last line with end") << QByteArray("a\nb\n") << QByteArray("a\r\nb\r\n");
+    QTest::newRow("blank lines") << QByteArray("a\n\n\nb") << QByteArray("a\r\n\r\n\r\nb");
+    QTest::newRow("BOM, NUL and non-UTF-8 bytes")
+        << Bytes("\xEF\xBB\xBF<p>\xE9\0\xFF\x80</head>\n\0")
+        << Bytes("\xEF\xBB\xBF<p>\xE9\0\xFF\x80") + head + Bytes("</head>\r\n\0");
+}
+
+void TestPageEnabler::rewritePageText()
+{
+    QFETCH(QByteArray, page);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(RewritePageText(page), expected);
+}
+
+void TestPageEnabler::chooseBackupName_data()
+{
+    QTest::addColumn<QStringList>("taken");
+    QTest::addColumn<int>("makeable"); // candidates bak0 .. bak<makeable-1> can be made
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("passes");
+
+    QStringList upToNine;
+    for (int k = 0; k <= 9; ++k)
+        upToNine << QStringLiteral("P.bak%1").arg(k);
+
+    QTest::newRow("first free") << QStringList() << 100 << "P.bak0" << 1;
+    QTest::newRow("other names do not count")
+        << QStringList{"P", "P.bak", "P.bak00", "Q.bak0"} << 100 << "P.bak0" << 1;
+    QTest::newRow("gap filled") << QStringList{"P.bak0", "P.bak2"} << 100 << "P.bak1" << 2;
+    QTest::newRow("past nine") << upToNine << 100 << "P.bak10" << 11;
+    QTest::newRow("nothing can be made") << QStringList() << 0 << QString() << 0;
+    QTest::newRow("cannot be made after two taken")
+        << QStringList{"P.bak0", "P.bak1"} << 2 << QString() << 2;
+}
+
+void TestPageEnabler::chooseBackupName()
+{
+    QFETCH(QStringList, taken);
+    QFETCH(int, makeable);
+    QFETCH(QString, expected);
+    QFETCH(int, passes);
+
+    int passCount = 0;
+    const auto canMake = [makeable](const QString &name) {
+        return name.mid(name.lastIndexOf(QStringLiteral(".bak")) + 4).toInt() < makeable;
+    };
+    const auto exists = [&taken](const QString &name) { return taken.contains(name); };
+    const std::optional<QString> name =
+        ChooseBackupName(QStringLiteral("P"), canMake, exists, [&passCount] { ++passCount; });
+
+    QCOMPARE(name.value_or(QString()), expected);
+    QCOMPARE(name.has_value(), !expected.isEmpty());
+    QCOMPARE(passCount, passes);
+}
+
+void TestPageEnabler::chooseBackupNameAsksInOrder()
+{
+    QStringList calls;
+    const auto canMake = [&calls](const QString &name) {
+        calls << "make " + name;
+        return true;
+    };
+    const auto exists = [&calls](const QString &name) {
+        calls << "exists " + name;
+        return name == QLatin1String("index.html.bak0");
+    };
+    const std::optional<QString> name = ChooseBackupName(QStringLiteral("index.html"), canMake,
+                                                         exists, [&calls] { calls << "pass"; });
+
+    QCOMPARE(name, std::optional<QString>(QStringLiteral("index.html.bak1")));
+    QCOMPARE(calls, (QStringList{"make index.html.bak0", "pass", "exists index.html.bak0",
+                                 "make index.html.bak1", "pass", "exists index.html.bak1"}));
+    // Without a pending-pass callback the search works the same.
+    QCOMPARE(ChooseBackupName(QStringLiteral("index.html"), canMake, exists),
+             std::optional<QString>(QStringLiteral("index.html.bak1")));
+}
+
+void TestPageEnabler::enablePage()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString page = dir.filePath("index.html");
+    WriteFile(page, kPage);
+
+    const PageResult result = EnablePage(page);
+
+    QCOMPARE(result.failure, PageFailure::None);
+    QCOMPARE(result.backupPath, dir.filePath("index.html.bak0"));
+    QVERIFY(result.reason.isEmpty());
+    const QMap<QString, QByteArray> expected = {
+        {"index.html", "file <html>\r\n<head><title>Album</title>" + HeadSnippet() +
+                           "</head>\r\n<body>\r\n<p>Photos</p>\r\n" + SlideshowSnippet() +
+                           "</body>\r\n</html>\r\n"},
+        {"index.html.bak0", "file " + kPage},
+    };
+    QCOMPARE(Snapshot(dir.path()), expected);
+}
+
+void TestPageEnabler::enablePageTwice()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString page = dir.filePath("index.html");
+    WriteFile(page, kPage);
+
+    QCOMPARE(EnablePage(page).failure, PageFailure::None);
+    const QByteArray once = ReadFile(page);
+    const PageResult second = EnablePage(page);
+
+    QCOMPARE(second.failure, PageFailure::None);
+    QCOMPARE(second.backupPath, dir.filePath("index.html.bak1"));
+    QCOMPARE(ReadFile(dir.filePath("index.html.bak0")), kPage);
+    QCOMPARE(ReadFile(dir.filePath("index.html.bak1")), once);
+    const QByteArray twice = ReadFile(page);
+    QVERIFY(twice.contains(HeadSnippet() + HeadSnippet() + "</head>\r\n<body>"));
+    QVERIFY(twice.contains(SlideshowSnippet() + SlideshowSnippet() + "</body>\r\n</html>"));
+    QCOMPARE(twice.count(HeadSnippet()), 2);
+    QCOMPARE(twice.count(SlideshowSnippet()), 2);
+}
+
+void TestPageEnabler::enablePageLargePages_data()
+{
+    QTest::addColumn<QByteArray>("page");
+
+    // Larger than the pieces the files are written in, so pieces are joined and split.
+    const QByteArray endings[] = {"\n", "\r", "\r\n", "\r\r\n", "\n\r"};
+    QByteArray shortLines = "<html><head><title>Big</title></head>\n<body>\n";
+    QByteArray mixedLines = shortLines;
+    for (int i = 0; shortLines.size() < 700 * 1024; ++i) {
+        const QByteArray line = "<p><a href=\"p" + QByteArray::number(i) + ".html\">Photo</a></p>";
+        shortLines += line + "\n";
+        mixedLines += line + endings[i % 5];
+    }
+    QTest::newRow("many short lines") << shortLines + "</body></html>\n";
+    QTest::newRow("mixed line ends") << mixedLines + "</BODY></html>";
+    QTest::newRow("one long line")
+        << "<html><head></head><body>" + QByteArray(700 * 1024, 'x') + "</body></html>";
+}
+
+void TestPageEnabler::enablePageLargePages()
+{
+    QFETCH(QByteArray, page);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("index.html");
+    WriteFile(path, page);
+
+    const PageResult result = EnablePage(path);
+
+    QCOMPARE(result.failure, PageFailure::None);
+    QCOMPARE(ReadFile(result.backupPath), page);
+    QCOMPARE(ReadFile(path), RewritePageText(page));
+}
+
+void TestPageEnabler::enablePageSkipsTakenNames_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("folders");
+    QTest::addColumn<QStringList>("danglingLinks");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("passes");
+
+    QTest::newRow("gap") << QStringList{"index.html.bak0", "index.html.bak2"} << QStringList()
+                         << QStringList() << "index.html.bak1" << 2;
+    QTest::newRow("folder chain") << QStringList() << QStringList{"index.html.bak0/a/b"}
+                                  << QStringList() << "index.html.bak1" << 2;
+    QTest::newRow("dangling link") << QStringList() << QStringList()
+                                   << QStringList{"index.html.bak0"} << "index.html.bak1" << 2;
+}
+
+void TestPageEnabler::enablePageSkipsTakenNames()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, folders);
+    QFETCH(QStringList, danglingLinks);
+    QFETCH(QString, expected);
+    QFETCH(int, passes);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString page = dir.filePath("index.html");
+    WriteFile(page, kPage);
+    for (const QString &name : files)
+        WriteFile(dir.filePath(name), "old backup");
+    for (const QString &path : folders)
+        QVERIFY(QDir(dir.path()).mkpath(path));
+    for (const QString &name : danglingLinks)
+        QVERIFY(QFile::link(dir.filePath("nowhere/" + name), dir.filePath(name)));
+    QMap<QString, QByteArray> expectedEntries = Snapshot(dir.path());
+    expectedEntries.insert("index.html", "file " + RewritePageText(kPage));
+    expectedEntries.insert(expected, "file " + kPage);
+
+    int passCount = 0;
+    const PageResult result = EnablePage(page, [&passCount] { ++passCount; });
+
+    QCOMPARE(result.failure, PageFailure::None);
+    QCOMPARE(result.backupPath, dir.filePath(expected));
+    QCOMPARE(passCount, passes);
+    QCOMPARE(Snapshot(dir.path()), expectedEntries);
+}
+
+enum class Fixture {
+    NoPage,
+    PageIsFolder,
+    DanglingLinkPage,
+    BackupNameTooLong,
+    TargetNameTooLong,
+};
+
+void TestPageEnabler::enablePageFailures_data()
+{
+    QTest::addColumn<Fixture>("fixture");
+    QTest::addColumn<PageFailure>("failure");
+    QTest::addColumn<bool>("backupMade");
+
+    QTest::newRow("no page") << Fixture::NoPage << PageFailure::Missing << false;
+    QTest::newRow("page is a folder") << Fixture::PageIsFolder << PageFailure::CannotRead << false;
+    QTest::newRow("page is a dangling link")
+        << Fixture::DanglingLinkPage << PageFailure::Missing << false;
+    // A link with a name so long that no backup name can be made beside it, while its target could
+    // be written.
+    QTest::newRow("backup cannot be written")
+        << Fixture::BackupNameTooLong << PageFailure::NoBackup << false;
+    // The link's target has a name so long that no temporary file can be made beside it.
+    QTest::newRow("page cannot be written")
+        << Fixture::TargetNameTooLong << PageFailure::CannotWrite << true;
+}
+
+void TestPageEnabler::enablePageFailures()
+{
+    QFETCH(Fixture, fixture);
+    QFETCH(PageFailure, failure);
+    QFETCH(bool, backupMade);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString name = QStringLiteral("index.html");
+    switch (fixture) {
+    case Fixture::NoPage:
+        break;
+    case Fixture::PageIsFolder:
+        QVERIFY(QDir(dir.path()).mkpath(name + "/inner"));
+        break;
+    case Fixture::DanglingLinkPage:
+        QVERIFY(QFile::link(dir.filePath("gone.html"), dir.filePath(name)));
+        break;
+    case Fixture::BackupNameTooLong:
+        WriteFile(dir.filePath("real.html"), kPage);
+        name = QString(246, QLatin1Char('p')) + ".html";
+        QVERIFY(QFile::link(dir.filePath("real.html"), dir.filePath(name)));
+        break;
+    case Fixture::TargetNameTooLong: {
+        const QString target = dir.filePath(QString(245, QLatin1Char('t')) + ".html");
+        WriteFile(target, kPage);
+        QVERIFY(QFile::link(target, dir.filePath(name)));
+        break;
+    }
+    }
+    const QString page = dir.filePath(name);
+    QMap<QString, QByteArray> expectedEntries = Snapshot(dir.path());
+    if (backupMade)
+        expectedEntries.insert(name + ".bak0", "file " + kPage);
+
+    const PageResult result = EnablePage(page);
+
+    QCOMPARE(result.failure, failure);
+    QVERIFY(!result.reason.isEmpty());
+    QCOMPARE(result.backupPath, backupMade ? page + ".bak0" : QString());
+    QCOMPARE(Snapshot(dir.path()), expectedEntries);
+}
+
+void TestPageEnabler::enablePageFolderGoneDuringSearch_data()
+{
+    QTest::addColumn<bool>("firstNameTaken");
+
+    // Gone before the free name is written / gone before the next name can be made.
+    QTest::newRow("first name free") << false;
+    QTest::newRow("first name taken") << true;
+}
+
+void TestPageEnabler::enablePageFolderGoneDuringSearch()
+{
+    QFETCH(bool, firstNameTaken);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir("site"));
+    WriteFile(dir.filePath("site/index.html"), kPage);
+    if (firstNameTaken)
+        WriteFile(dir.filePath("site/index.html.bak0"), "old backup");
+    QMap<QString, QByteArray> expectedEntries;
+    const QMap<QString, QByteArray> before = Snapshot(dir.path());
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        expectedEntries.insert(QString(it.key()).replace("site", "moved"), it.value());
+
+    // The folder is moved away while pending events run during the search.
+    const auto moveFolder = [&dir] {
+        if (QFileInfo::exists(dir.filePath("site")))
+            QVERIFY(QDir(dir.path()).rename("site", "moved"));
+    };
+    const PageResult result = EnablePage(dir.filePath("site/index.html"), moveFolder);
+
+    QCOMPARE(result.failure, PageFailure::NoBackup);
+    QVERIFY(!result.reason.isEmpty());
+    QVERIFY(result.backupPath.isEmpty());
+    QCOMPARE(Snapshot(dir.path()), expectedEntries);
+}
+
+void TestPageEnabler::enablePageKeepsPermissions_data()
+{
+    QTest::addColumn<int>("mode");
+
+    QTest::newRow("0640") << 0640;
+    QTest::newRow("0600") << 0600;
+    QTest::newRow("0644") << 0644;
+    QTest::newRow("0444") << 0444;
+    QTest::newRow("0750") << 0750;
+}
+
+void TestPageEnabler::enablePageKeepsPermissions()
+{
+    QFETCH(int, mode);
+    const auto permissions = [](int bits) {
+        QFileDevice::Permissions result;
+        const int owner[] = {QFileDevice::ReadOwner, QFileDevice::WriteOwner,
+                             QFileDevice::ExeOwner};
+        const int group[] = {QFileDevice::ReadGroup, QFileDevice::WriteGroup,
+                             QFileDevice::ExeGroup};
+        const int other[] = {QFileDevice::ReadOther, QFileDevice::WriteOther,
+                             QFileDevice::ExeOther};
+        for (int i = 0; i < 3; ++i) {
+            const int bit = 4 >> i;
+            if (bits & (bit << 6))
+                result |= QFileDevice::Permission(owner[i]);
+            if (bits & (bit << 3))
+                result |= QFileDevice::Permission(group[i]);
+            if (bits & bit)
+                result |= QFileDevice::Permission(other[i]);
+        }
+        return result;
+    };
+    const QFileDevice::Permissions user =
+        QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString page = dir.filePath("index.html");
+    WriteFile(page, kPage);
+    QVERIFY(QFile::setPermissions(page, permissions(mode)));
+
+    const PageResult result = EnablePage(page);
+
+    QCOMPARE(result.failure, PageFailure::None);
+    QCOMPARE(ReadFile(page), RewritePageText(kPage));
+    QCOMPARE(QFile::permissions(page) & ~user, permissions(mode));
+    QCOMPARE(QFile::permissions(result.backupPath) & ~user, permissions(mode));
+}
+
+void TestPageEnabler::enablePageThroughSymlink()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir("site"));
+    QVERIFY(QDir(dir.path()).mkdir("store"));
+    WriteFile(dir.filePath("store/real.html"), kPage);
+    QVERIFY(QFile::link("../store/real.html", dir.filePath("site/index.html")));
+    const QString linkTarget = QFileInfo(dir.filePath("site/index.html")).symLinkTarget();
+
+    const PageResult result = EnablePage(dir.filePath("site/index.html"));
+
+    QCOMPARE(result.failure, PageFailure::None);
+    QCOMPARE(result.backupPath, dir.filePath("site/index.html.bak0"));
+    const QMap<QString, QByteArray> expected = {
+        {"site", "folder"},
+        {"site/index.html", "link to " + linkTarget.toUtf8()},
+        {"site/index.html.bak0", "file " + kPage},
+        {"store", "folder"},
+        {"store/real.html", "file " + RewritePageText(kPage)},
+    };
+    QCOMPARE(Snapshot(dir.path()), expected);
+}
+
+void TestPageEnabler::describePageFailure_data()
+{
+    QTest::addColumn<PageFailure>("failure");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("none") << PageFailure::None << QString();
+    QTest::newRow("missing") << PageFailure::Missing << "missing file";
+    QTest::newRow("no backup") << PageFailure::NoBackup << "no backup possible";
+    QTest::newRow("cannot read") << PageFailure::CannotRead << "cannot read";
+    QTest::newRow("cannot write") << PageFailure::CannotWrite << "cannot write";
+}
+
+void TestPageEnabler::describePageFailure()
+{
+    QFETCH(PageFailure, failure);
+    QFETCH(QString, text);
+    QCOMPARE(DescribePageFailure(failure), text);
+}
+
+QTEST_GUILESS_MAIN(TestPageEnabler)
+#include "tst_page_enabler.moc"
