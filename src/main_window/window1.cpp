@@ -8,6 +8,8 @@
 #include "framework/push_button.h"
 #include "framework/set_properties.h"
 #include "framework/string_functions.h"
+#include "framework/listbox.h"
+#include "main_window/page_enabler.h"
 #include "main_window/photo_feed.h"
 #include "main_window/window1_design.h"
 
@@ -37,6 +39,7 @@ void Window1::_CreateControls0()
     // The bindings, in their order; each control's are made right after it is created.
     const std::initializer_list<EventBinding<Window1>> bindings = {
         {"PushButton1", "Action", &MakeDelegate<&Window1::PushButton1_Action>, "(  )"},
+        {"PushButton2", "Action", &MakeDelegate<&Window1::PushButton2_Action>, "(  )"},
     };
     for (const window1_design::ControlDeclaration &control : window1_design::Controls()) {
         const QString name = QString::fromLatin1(control.name);
@@ -95,6 +98,33 @@ void Window1::PushButton1_Action(framework::PushButton *)
         return;
     }
     Desktop().LaunchFolder(QFileInfo(*chosen).absolutePath());
+}
+
+void Window1::PushButton2_Action(framework::PushButton *)
+{
+    using framework::Listbox;
+    QString page; // the current row's page file; empty when its tag holds none
+    QStringList failures;
+    // The row count is read afresh at every pass: pending events may change the list meanwhile.
+    for (int i = 0; i <= ControlAs<Listbox>("MainList1")->ListCount() - 1; ++i) {
+        page = ControlAs<Listbox>("MainList1")->CellTag(i, 0).toString();
+        if (!page.isEmpty()) {
+            const lumivu::PageResult result =
+                lumivu::EnablePage(page, framework::RuntimeBackgroundTask);
+            if (result.failure != lumivu::PageFailure::None)
+                failures << QStringLiteral("%1: %2 (%3)")
+                                .arg(QDir::toNativeSeparators(page),
+                                     lumivu::DescribePageFailure(result.failure), result.reason);
+        }
+        framework::RuntimeBackgroundTask();
+    }
+    if (!page.isEmpty())
+        framework::Desktop().LaunchFolder(QFileInfo(page).absolutePath());
+    // A walk where every page was enabled stays silent; otherwise one message lists the others.
+    if (!failures.isEmpty())
+        framework::Desktop().MsgBox(
+            QStringLiteral("These pages could not be enabled and were left as they were:\n\n%1")
+                .arg(failures.join(u'\n')));
 }
 
 QString Window1::ReplacePlaceHolders(const QString &pattern, qint32 number) const

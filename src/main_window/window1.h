@@ -21,6 +21,8 @@ public:
 
     // Step 1: writes the photo feed from the count and the three URL patterns.
     void PushButton1_Action(framework::PushButton *button);
+    // Step 2: backs up and enables every listed page, top to bottom.
+    void PushButton2_Action(framework::PushButton *button);
     // The expansion of one URL pattern for one photo number.
     QString ReplacePlaceHolders(const QString &pattern, qint32 number) const;
 
