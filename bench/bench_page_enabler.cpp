@@ -1,7 +1,10 @@
 // Enabling index pages against a plain copy of the same files.
 //   cmake --build build --target bench && ./build/bench/bench_page_enabler
 
+#include "framework/pending_events.h"
 #include "main_window/page_enabler.h"
+
+#include <QCoreApplication>
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -74,7 +77,11 @@ Timing Measure(const QByteArray &page, int count)
     timing.copyMs = Milliseconds(timer);
     timer.restart();
     for (const QString &path : paths) {
-        if (EnablePage(path).failure != PageFailure::None)
+        // As the walk does: the application's pending-event pass in the name search and per page.
+        const bool failed =
+            EnablePage(path, framework::RuntimeBackgroundTask).failure != PageFailure::None;
+        framework::RuntimeBackgroundTask();
+        if (failed)
             return timing;
     }
     timing.walkMs = Milliseconds(timer);
@@ -84,8 +91,9 @@ Timing Measure(const QByteArray &page, int count)
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    QCoreApplication app(argc, argv);
     struct Case {
         const char *name;
         int pages;
