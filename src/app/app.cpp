@@ -16,7 +16,8 @@ App::App(int &argc, char **argv) : framework::Application(argc, argv)
                     lumivu::version::StageCode, lumivu::version::NonRelease});
 }
 
-namespace instance {
+namespace instance
+{
 
 ::App *App()
 {

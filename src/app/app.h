@@ -11,7 +11,8 @@ public:
     App(int &argc, char **argv);
 };
 
-namespace instance {
+namespace instance
+{
 // The registered application object; raises NilObjectException when there is none.
 ::App *App();
 } // namespace instance

@@ -2,12 +2,14 @@
 
 #include "framework/runtime_exception.h"
 
-namespace FileTypes1 {
+namespace FileTypes1
+{
 
 std::shared_ptr<framework::FileType> prss;
 std::shared_ptr<framework::FileType> phtml;
 
-namespace {
+namespace
+{
 std::shared_ptr<framework::FileType> makeType(const char *name, const char *extensions)
 {
     auto type = std::make_shared<framework::FileType>();

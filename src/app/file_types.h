@@ -6,7 +6,8 @@
 
 // The two file types of the system: rss (the photo feed) and html (the index pages). Built and
 // registered at start-up, released at program end; the accessors hand out the same objects.
-namespace FileTypes1 {
+namespace FileTypes1
+{
 
 extern std::shared_ptr<framework::FileType> prss;
 extern std::shared_ptr<framework::FileType> phtml;

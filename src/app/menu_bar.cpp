@@ -8,7 +8,8 @@ using framework::AppleMenuItem;
 using framework::MenuItem;
 using framework::QuitMenuItem;
 
-namespace {
+namespace
+{
 
 std::unique_ptr<MenuBar1> g_implicitInstance;
 
@@ -20,8 +21,7 @@ struct ItemRow {
     const char *shortcut;
 };
 
-template <typename T>
-MenuItem *make()
+template <typename T> MenuItem *make()
 {
     return new T;
 }
@@ -80,7 +80,8 @@ void MenuBar1::Untitled2()
                {"HelpAboutLumivuEnabler", make<AppleMenuItem>, "&About Lumivu Enabler...", ""}});
 }
 
-namespace instance {
+namespace instance
+{
 
 ::MenuBar1 *MenuBar1()
 {

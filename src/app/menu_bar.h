@@ -17,7 +17,8 @@ private:
     void Untitled2(); // Help
 };
 
-namespace instance {
+namespace instance
+{
 // The single menu bar, built on first use.
 ::MenuBar1 *MenuBar1();
 // Program end: releases the single menu bar.

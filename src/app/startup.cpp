@@ -12,7 +12,8 @@
 
 #include <QTimer>
 
-namespace {
+namespace
+{
 
 class Startup
 {
@@ -47,13 +48,8 @@ private:
             step("_ApplicationAddMenuHandlers", [] { _ApplicationAddMenuHandlers(); });
             step("_MakeDefaultView", [] { _MakeDefaultView(); });
             step("_RuntimeRun", [this] { _RuntimeRun(); });
-        } catch (const framework::RuntimeException &e) {
-            report(QStringLiteral("%1: %2").arg(QLatin1StringView(e.className()),
-                                                QString::fromStdString(e.what())));
-        } catch (const std::exception &e) {
-            report(QString::fromStdString(e.what()));
         } catch (...) {
-            report(QStringLiteral("unknown exception"));
+            report(framework::DescribeCurrentException());
         }
     }
 

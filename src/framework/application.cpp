@@ -11,9 +11,11 @@
 #include <QMenu>
 #include <QTextEdit>
 
-namespace framework {
+namespace framework
+{
 
-namespace {
+namespace
+{
 Application *g_appObject = nullptr;
 
 // The Edit items act on the focused text field by name: all of them on a writable field, Copy
@@ -100,13 +102,8 @@ bool Application::notify(QObject *receiver, QEvent *event)
 {
     try {
         return QApplication::notify(receiver, event);
-    } catch (const RuntimeException &e) {
-        HandleEscapedException(QStringLiteral("%1: %2").arg(QLatin1StringView(e.className()),
-                                                             QString::fromStdString(e.what())));
-    } catch (const std::exception &e) {
-        HandleEscapedException(QString::fromStdString(e.what()));
     } catch (...) {
-        HandleEscapedException(QStringLiteral("unknown exception"));
+        HandleEscapedException(DescribeCurrentException());
     }
     return false;
 }

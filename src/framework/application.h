@@ -5,7 +5,8 @@
 
 #include <functional>
 
-namespace framework {
+namespace framework
+{
 
 class MenuItem;
 

@@ -5,7 +5,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-namespace framework {
+namespace framework
+{
 
 Canvas::Canvas()
 {

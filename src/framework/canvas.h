@@ -4,7 +4,8 @@
 
 #include <QWidget>
 
-namespace framework {
+namespace framework
+{
 
 // A custom-painted area: raises Paint with its drawing surface, and MouseDown.
 class Canvas : public QWidget, public RectControl

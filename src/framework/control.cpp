@@ -1,9 +1,9 @@
 #include "framework/control.h"
 
-namespace framework {
+namespace framework
+{
 
-void Control::InstallEventHandler(const QString &event, const QString &signature,
-                                  std::any handler)
+void Control::InstallEventHandler(const QString &event, const QString &signature, std::any handler)
 {
     for (const EventDeclaration &declared : declaredEvents()) {
         if (event == QLatin1StringView(declared.name)) {

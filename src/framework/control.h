@@ -11,7 +11,8 @@
 #include <functional>
 #include <optional>
 
-namespace framework {
+namespace framework
+{
 
 class Window;
 
@@ -47,8 +48,7 @@ public:
             return std::nullopt;
         return (*handler)(widget(), args...);
     }
-    template <typename... Args>
-    bool raiseVoidEvent(const QString &event, Args... args)
+    template <typename... Args> bool raiseVoidEvent(const QString &event, Args... args)
     {
         auto *handler = lookup<void, Args...>(event);
         if (handler == nullptr)
@@ -71,9 +71,8 @@ private:
             return nullptr;
         auto *handler = std::any_cast<std::function<R(QWidget *, Args...)>>(&it.value());
         if (handler == nullptr)
-            throw IllegalCastException(
-                QStringLiteral("handler of %1.%2 has another signature")
-                    .arg(QLatin1StringView(className()), event));
+            throw IllegalCastException(QStringLiteral("handler of %1.%2 has another signature")
+                                           .arg(QLatin1StringView(className()), event));
         return handler;
     }
 

@@ -2,9 +2,11 @@
 
 #include <limits>
 
-namespace framework {
+namespace framework
+{
 
-namespace {
+namespace
+{
 
 PropertyBlock header(const ControlPlace &p)
 {
@@ -44,10 +46,14 @@ PropertyBlock StaticTextBlock(const ControlPlace &place, const StaticTextValues 
 {
     const CommonValues &c = v.common;
     return header(place) +
-           PropertyBlock{Text("Text", v.text),          Int32("TextAlign", v.textAlign),
-                         Color("TextColor", v.textColor), Bool("Multiline", v.multiline),
-                         Bool("Enabled", c.enabled),    Bool("Visible", c.visible),
-                         Text("HelpTag", c.helpTag),    Bool("AutoDeactivate", c.autoDeactivate)} +
+           PropertyBlock{Text("Text", v.text),
+                         Int32("TextAlign", v.textAlign),
+                         Color("TextColor", v.textColor),
+                         Bool("Multiline", v.multiline),
+                         Bool("Enabled", c.enabled),
+                         Bool("Visible", c.visible),
+                         Text("HelpTag", c.helpTag),
+                         Bool("AutoDeactivate", c.autoDeactivate)} +
            font(c) +
            PropertyBlock{Text("DataSource", QString()), Text("DataField", QString()),
                          Text("InitialParent", c.initialParent)};
@@ -87,9 +93,12 @@ PropertyBlock PushButtonBlock(const ControlPlace &place, const PushButtonValues 
 {
     const CommonValues &c = v.common;
     return header(place) +
-           PropertyBlock{Text("Caption", v.caption),  Bool("Default", v.isDefault),
-                         Bool("Cancel", v.cancel),    Bool("Enabled", c.enabled),
-                         Bool("Visible", c.visible),  Text("HelpTag", c.helpTag),
+           PropertyBlock{Text("Caption", v.caption),
+                         Bool("Default", v.isDefault),
+                         Bool("Cancel", v.cancel),
+                         Bool("Enabled", c.enabled),
+                         Bool("Visible", c.visible),
+                         Text("HelpTag", c.helpTag),
                          Bool("AutoDeactivate", c.autoDeactivate)} +
            font(c) + PropertyBlock{Text("InitialParent", c.initialParent)};
 }

@@ -5,7 +5,8 @@
 // Builders of the design-time property blocks of the framework's control classes: every record
 // of the class in its stored order, with the framework's usual values unless a declaration says
 // otherwise, so that a window's declaration names only what is particular to each control.
-namespace framework {
+namespace framework
+{
 
 struct ControlPlace {
     const char *name;

@@ -7,7 +7,8 @@
 #include "framework/push_button.h"
 #include "framework/static_text.h"
 
-namespace framework {
+namespace framework
+{
 
 RectControl *NewControl(const char *className)
 {

@@ -12,9 +12,11 @@
 
 #include <cstdio>
 
-namespace framework {
+namespace framework
+{
 
-namespace {
+namespace
+{
 std::unique_ptr<DesktopServices> &current()
 {
     static std::unique_ptr<DesktopServices> services = std::make_unique<QtDesktopServices>();

@@ -11,7 +11,8 @@
 class QAction;
 class QMenu;
 
-namespace framework {
+namespace framework
+{
 
 // Everything that leaves the application's own windows: modal messages and dialogs, the file
 // manager, the browser, pop-up menus and the application-wide cursor. Tests replace it with a

@@ -3,7 +3,8 @@
 #include <QString>
 #include <QStringList>
 
-namespace framework {
+namespace framework
+{
 
 // The items of one drop, visited in the drop's order. An item may carry a file (its absolute
 // path) or not (an empty entry).

@@ -3,7 +3,8 @@
 #include <QLineEdit>
 #include <QTextEdit>
 
-namespace framework {
+namespace framework
+{
 
 EditField::EditField() : m_lineEdit(new QLineEdit(this))
 {
@@ -116,7 +117,7 @@ void EditField::applyClassProperty(const PropertyRecord &record)
         editor()->setPalette(p);
     } else if (name == "Alignment" && m_lineEdit != nullptr) {
         const int align = std::get<qint32>(record.value);
-        m_lineEdit->setAlignment(align == 2 ? Qt::AlignHCenter
+        m_lineEdit->setAlignment(align == 2   ? Qt::AlignHCenter
                                  : align == 3 ? Qt::AlignRight
                                               : Qt::AlignLeft);
     }

@@ -7,7 +7,8 @@
 class QLineEdit;
 class QTextEdit;
 
-namespace framework {
+namespace framework
+{
 
 // A text field: single-line (a QLineEdit) until its Multiline value makes it a multi-line,
 // possibly styled one (a QTextEdit). The editor inside takes the focus for the field.

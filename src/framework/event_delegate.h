@@ -7,11 +7,12 @@
 #include <any>
 #include <functional>
 
-namespace framework {
+namespace framework
+{
 
-namespace detail {
-template <typename M>
-struct HandlerTraits;
+namespace detail
+{
+template <typename M> struct HandlerTraits;
 
 template <typename W, typename C, typename R, typename... Args>
 struct HandlerTraits<R (W::*)(C *, Args...)> {
@@ -37,8 +38,7 @@ std::any MakeDelegate(typename detail::HandlerTraits<decltype(Method)>::Window *
 }
 
 // One row of a window's event bindings table.
-template <typename W>
-struct EventBinding {
+template <typename W> struct EventBinding {
     const char *control;
     const char *event;
     std::any (*delegate)(W *window);

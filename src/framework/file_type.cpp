@@ -2,9 +2,11 @@
 
 #include <QHash>
 
-namespace framework {
+namespace framework
+{
 
-namespace {
+namespace
+{
 struct Registration {
     QStringList extensions;
     int count = 0;
@@ -66,7 +68,8 @@ QString FileType::toText()
     return m_name;
 }
 
-namespace FileTypeRegistry {
+namespace FileTypeRegistry
+{
 
 bool contains(const QString &name)
 {

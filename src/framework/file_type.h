@@ -3,7 +3,8 @@
 #include <QString>
 #include <QStringList>
 
-namespace framework {
+namespace framework
+{
 
 // A file type: a name by which the rest of the system refers to it, its extensions
 // (".htm;.html"), and the classic type and creator codes. It registers itself with the
@@ -38,7 +39,8 @@ private:
 };
 
 // The platform's registry of file types, by name.
-namespace FileTypeRegistry {
+namespace FileTypeRegistry
+{
 bool contains(const QString &name);
 int registrations(const QString &name);
 // The extensions of the registered type, each with its leading full stop.

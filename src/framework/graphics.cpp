@@ -4,7 +4,8 @@
 
 #include <QPainter>
 
-namespace framework {
+namespace framework
+{
 
 void Graphics::FillRect(int x, int y, int width, int height)
 {

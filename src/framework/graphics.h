@@ -4,7 +4,8 @@
 
 class QPainter;
 
-namespace framework {
+namespace framework
+{
 
 class Picture;
 

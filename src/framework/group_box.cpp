@@ -1,6 +1,7 @@
 #include "framework/group_box.h"
 
-namespace framework {
+namespace framework
+{
 
 void GroupBox::applyClassProperty(const PropertyRecord &record)
 {

@@ -4,7 +4,8 @@
 
 #include <QGroupBox>
 
-namespace framework {
+namespace framework
+{
 
 // A captioned frame that holds other controls.
 class GroupBox : public QGroupBox, public RectControl

@@ -17,7 +17,8 @@
 
 #include <algorithm>
 
-namespace framework {
+namespace framework
+{
 
 // Raises CellBackgroundPaint before the list draws a cell; False lets it draw over it.
 class Listbox::BackgroundDelegate : public QStyledItemDelegate
@@ -32,11 +33,11 @@ public:
         painter->translate(option.rect.topLeft());
         painter->setClipRect(QRect(QPoint(0, 0), option.rect.size()));
         Graphics graphics(painter, option.rect.size());
-        const bool handled = m_list
-                                 ->raiseEvent<bool, Graphics *, int, int>(
-                                     QStringLiteral("CellBackgroundPaint"), &graphics,
-                                     index.row(), index.column())
-                                 .value_or(false);
+        const bool handled =
+            m_list
+                ->raiseEvent<bool, Graphics *, int, int>(QStringLiteral("CellBackgroundPaint"),
+                                                         &graphics, index.row(), index.column())
+                .value_or(false);
         painter->restore();
         if (!handled)
             QStyledItemDelegate::paint(painter, option, index);
@@ -240,7 +241,8 @@ void Listbox::applyClassProperty(const PropertyRecord &record)
         setVerticalScrollBarPolicy(boolean() ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     } else if (name == "EnableDragReorder") {
         setDragEnabled(boolean());
-        setDragDropMode(boolean() ? QAbstractItemView::InternalMove : QAbstractItemView::NoDragDrop);
+        setDragDropMode(boolean() ? QAbstractItemView::InternalMove
+                                  : QAbstractItemView::NoDragDrop);
         setDefaultDropAction(Qt::MoveAction);
         setDropIndicatorShown(boolean());
         setAcceptDrops(true);
@@ -248,8 +250,7 @@ void Listbox::applyClassProperty(const PropertyRecord &record)
         setSelectionMode(integer() == 1 ? QAbstractItemView::ExtendedSelection
                                         : QAbstractItemView::SingleSelection);
     } else if (name == "ColumnsResizable") {
-        header()->setSectionResizeMode(boolean() ? QHeaderView::Interactive
-                                                 : QHeaderView::Stretch);
+        header()->setSectionResizeMode(boolean() ? QHeaderView::Interactive : QHeaderView::Stretch);
     }
 }
 
@@ -277,8 +278,9 @@ void Listbox::mousePressEvent(QMouseEvent *event)
     const QModelIndex index = indexAt(inViewport);
     if (index.isValid()) {
         const QRect cell = visualRect(index);
-        raiseEvent<bool, int, int, int, int>(QStringLiteral("CellClick"), index.row(), index.column(),
-                                        inViewport.x() - cell.x(), inViewport.y() - cell.y());
+        raiseEvent<bool, int, int, int, int>(QStringLiteral("CellClick"), index.row(),
+                                             index.column(), inViewport.x() - cell.x(),
+                                             inViewport.y() - cell.y());
     }
 }
 
@@ -286,8 +288,8 @@ void Listbox::contextMenuEvent(QContextMenuEvent *event)
 {
     MenuItem base;
     const QPoint at = event->pos();
-    const bool show = raiseEvent<bool, MenuItem *, int, int>(QStringLiteral("ConstructContextualMenu"),
-                                                        &base, at.x(), at.y())
+    const bool show = raiseEvent<bool, MenuItem *, int, int>(
+                          QStringLiteral("ConstructContextualMenu"), &base, at.x(), at.y())
                           .value_or(false);
     if (!show || base.Count() == 0)
         return;
@@ -297,11 +299,10 @@ void Listbox::contextMenuEvent(QContextMenuEvent *event)
     event->accept();
 }
 
-void Listbox::dragEnterEvent(QDragEnterEvent *event)
+// Files from outside are copied in when the drag carries one the list accepts.
+static void answerExternalDrag(const Listbox *list, QDragMoveEvent *event)
 {
-    if (event->source() == this) {
-        QTreeWidget::dragEnterEvent(event);
-    } else if (!acceptedFiles(event->mimeData()).isEmpty()) {
+    if (!list->acceptedFiles(event->mimeData()).isEmpty()) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
     } else {
@@ -309,16 +310,20 @@ void Listbox::dragEnterEvent(QDragEnterEvent *event)
     }
 }
 
+void Listbox::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->source() == this)
+        QTreeWidget::dragEnterEvent(event);
+    else
+        answerExternalDrag(this, event);
+}
+
 void Listbox::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (event->source() == this) {
+    if (event->source() == this)
         QTreeWidget::dragMoveEvent(event);
-    } else if (!acceptedFiles(event->mimeData()).isEmpty()) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    else
+        answerExternalDrag(this, event);
 }
 
 void Listbox::dropEvent(QDropEvent *event)

@@ -7,7 +7,8 @@
 
 class QMimeData;
 
-namespace framework {
+namespace framework
+{
 
 // A list of rows with one or more columns and a heading. Raises KeyDown (Backspace and Delete
 // as the characters 8 and 127 whatever the keyboard reports), CellBackgroundPaint before each

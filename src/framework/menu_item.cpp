@@ -4,9 +4,11 @@
 #include <QCoreApplication>
 #include <QMenu>
 
-namespace framework {
+namespace framework
+{
 
-namespace {
+namespace
+{
 const char *const kItemProperty = "framework_menu_item";
 
 QKeySequence toKeySequence(const QString &shortcut)

@@ -9,7 +9,8 @@
 class QAction;
 class QMenu;
 
-namespace framework {
+namespace framework
+{
 
 // A menu item: a bar, a menu or an entry. It is found by its Name; its caption "-" makes a
 // separator. An item with children shows them in its own QMenu. Items own their children.

@@ -3,9 +3,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-namespace framework {
+namespace framework
+{
 
-namespace {
+namespace
+{
 constexpr qint64 kIntervalNs = 5'000'000; // 5 ms
 long long g_calls = 0;
 long long g_runs = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
-namespace framework {
+namespace framework
+{
 
 // The pending-event pass of long loops: lets queued events run. Cheap enough to call once per
 // item of a million: it runs the event loop only when a few milliseconds have passed since it

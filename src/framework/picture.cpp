@@ -1,6 +1,7 @@
 #include "framework/picture.h"
 
-namespace framework {
+namespace framework
+{
 
 Picture::Picture(QImage image) : m_image(std::move(image)) {}
 

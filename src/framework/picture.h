@@ -7,7 +7,8 @@
 
 #include <memory>
 
-namespace framework {
+namespace framework
+{
 
 // An image with an optional mask. The mask is a picture of its own whose grey level is the
 // opacity of the image's pixel at the same place: white shows the pixel, black hides it, greys

@@ -1,8 +1,10 @@
 #include "framework/property_block.h"
 
-namespace framework {
+namespace framework
+{
 
-namespace {
+namespace
+{
 
 constexpr int kMaxNameLength = 255;
 
@@ -201,8 +203,8 @@ PropertyBlock DecodePropertyBlock(const QByteArray &bytes, const PropertySchema 
             const quint32 length = reader.int32("text length");
             const QByteArray utf8 = reader.take(qsizetype(length), "text");
             if (!QUtf8StringView(utf8).isValidUtf8())
-                reader.fail(QStringLiteral("text '%1' is not valid UTF-8")
-                                .arg(QString::fromLatin1(name)));
+                reader.fail(
+                    QStringLiteral("text '%1' is not valid UTF-8").arg(QString::fromLatin1(name)));
             block.append({name, QString::fromUtf8(utf8)});
             break;
         }
@@ -211,7 +213,8 @@ PropertyBlock DecodePropertyBlock(const QByteArray &bytes, const PropertySchema 
     return block;
 }
 
-namespace {
+namespace
+{
 using T = PropertyType;
 constexpr T B = T::Boolean;
 constexpr T I = T::Int32;
@@ -222,29 +225,48 @@ constexpr T S = T::Text;
 const PropertySchema &WindowSchema()
 {
     static const PropertySchema schema(
-        "Window", {{"Placement", I},      {"Width", I},        {"Height", I},
-                   {"MinWidth", I},       {"MinHeight", I},    {"MaxWidth", I},
-                   {"MaxHeight", I},      {"Frame", I},        {"Composite", B},
-                   {"HasBackColor", B},   {"BackColor", K},    {"Title", S},
-                   {"Visible", B},        {"FullScreen", B},   {"MenuBarVisible", B},
-                   {"CloseButton", B},    {"Resizeable", B},   {"LiveResize", B},
-                   {"MaximizeButton", B}, {"MinimizeButton", B}, {"BalloonHelp", S},
-                   {"MacProcID", I}});
+        "Window",
+        {{"Placement", I},   {"Width", I},        {"Height", I},         {"MinWidth", I},
+         {"MinHeight", I},   {"MaxWidth", I},     {"MaxHeight", I},      {"Frame", I},
+         {"Composite", B},   {"HasBackColor", B}, {"BackColor", K},      {"Title", S},
+         {"Visible", B},     {"FullScreen", B},   {"MenuBarVisible", B}, {"CloseButton", B},
+         {"Resizeable", B},  {"LiveResize", B},   {"MaximizeButton", B}, {"MinimizeButton", B},
+         {"BalloonHelp", S}, {"MacProcID", I}});
     return schema;
 }
 
 static const PropertySchema &controlSchema()
 {
-    static const PropertySchema schema(
-        "RectControl",
-        {{"Name", S}, {"Index", I}, {"Left", I}, {"Top", I}, {"Width", I}, {"Height", I},
-         {"LockLeft", B}, {"LockTop", B}, {"LockRight", B}, {"LockBottom", B},
-         {"TabPanelIndex", I}, {"TabIndex", I}, {"Enabled", B}, {"Visible", B},
-         {"HelpTag", S}, {"AutoDeactivate", B}, {"TextFont", S}, {"TextSize", I},
-         {"Bold", B}, {"Italic", B}, {"Underline", B}, {"InitialParent", S},
-         {"DataSource", S}, {"DataField", S}, {"UseFocusRing", B}, {"TextColor", K},
-         {"Multiline", B}, {"AcceptTabs", B}, {"ScrollbarHorizontal", B},
-         {"ScrollbarVertical", B}});
+    static const PropertySchema schema("RectControl", {{"Name", S},
+                                                       {"Index", I},
+                                                       {"Left", I},
+                                                       {"Top", I},
+                                                       {"Width", I},
+                                                       {"Height", I},
+                                                       {"LockLeft", B},
+                                                       {"LockTop", B},
+                                                       {"LockRight", B},
+                                                       {"LockBottom", B},
+                                                       {"TabPanelIndex", I},
+                                                       {"TabIndex", I},
+                                                       {"Enabled", B},
+                                                       {"Visible", B},
+                                                       {"HelpTag", S},
+                                                       {"AutoDeactivate", B},
+                                                       {"TextFont", S},
+                                                       {"TextSize", I},
+                                                       {"Bold", B},
+                                                       {"Italic", B},
+                                                       {"Underline", B},
+                                                       {"InitialParent", S},
+                                                       {"DataSource", S},
+                                                       {"DataField", S},
+                                                       {"UseFocusRing", B},
+                                                       {"TextColor", K},
+                                                       {"Multiline", B},
+                                                       {"AcceptTabs", B},
+                                                       {"ScrollbarHorizontal", B},
+                                                       {"ScrollbarVertical", B}});
     return schema;
 }
 
@@ -263,10 +285,17 @@ const PropertySchema &StaticTextSchema()
 
 const PropertySchema &EditFieldSchema()
 {
-    static const PropertySchema schema(
-        "EditField", controlSchema(),
-        {{"Border", B}, {"Styled", B}, {"Password", B}, {"BackColor", K}, {"Format", S},
-         {"Text", S}, {"Mask", S}, {"ReadOnly", B}, {"LimitText", I}, {"Alignment", I}});
+    static const PropertySchema schema("EditField", controlSchema(),
+                                       {{"Border", B},
+                                        {"Styled", B},
+                                        {"Password", B},
+                                        {"BackColor", K},
+                                        {"Format", S},
+                                        {"Text", S},
+                                        {"Mask", S},
+                                        {"ReadOnly", B},
+                                        {"LimitText", I},
+                                        {"Alignment", I}});
     return schema;
 }
 
@@ -279,14 +308,25 @@ const PropertySchema &PushButtonSchema()
 
 const PropertySchema &ListboxSchema()
 {
-    static const PropertySchema schema(
-        "Listbox", controlSchema(),
-        {{"ColumnCount", I}, {"ColumnWidths", S}, {"HasHeading", B}, {"InitialValue", S},
-         {"HeadingIndex", I}, {"ScrollBarVertical", B}, {"GridLinesHorizontal", I},
-         {"GridLinesVertical", I}, {"DefaultRowHeight", I}, {"_ScrollWidth", I},
-         {"_ScrollOffset", I}, {"Hierarchical", B}, {"EnableDrag", B},
-         {"EnableDragReorder", B}, {"RequiresSelection", B}, {"SelectionType", I},
-         {"ColumnsResizable", B}, {"AutoHideScrollbars", B}});
+    static const PropertySchema schema("Listbox", controlSchema(),
+                                       {{"ColumnCount", I},
+                                        {"ColumnWidths", S},
+                                        {"HasHeading", B},
+                                        {"InitialValue", S},
+                                        {"HeadingIndex", I},
+                                        {"ScrollBarVertical", B},
+                                        {"GridLinesHorizontal", I},
+                                        {"GridLinesVertical", I},
+                                        {"DefaultRowHeight", I},
+                                        {"_ScrollWidth", I},
+                                        {"_ScrollOffset", I},
+                                        {"Hierarchical", B},
+                                        {"EnableDrag", B},
+                                        {"EnableDragReorder", B},
+                                        {"RequiresSelection", B},
+                                        {"SelectionType", I},
+                                        {"ColumnsResizable", B},
+                                        {"AutoHideScrollbars", B}});
     return schema;
 }
 

@@ -17,7 +17,8 @@
 //     Colour   3 bytes: red, green, blue
 //     Text     4-byte big-endian length, then that many bytes of UTF-8, no terminator
 // The value's form is not self-describing, so decoding needs the receiving class's schema.
-namespace framework {
+namespace framework
+{
 
 enum class PropertyType { Boolean, Int32, Colour, Text };
 

@@ -1,10 +1,12 @@
 #include "framework/push_button.h"
 
-namespace framework {
+namespace framework
+{
 
 PushButton::PushButton()
 {
-    connect(this, &QPushButton::clicked, this, [this] { raiseVoidEvent(QStringLiteral("Action")); });
+    connect(this, &QPushButton::clicked, this,
+            [this] { raiseVoidEvent(QStringLiteral("Action")); });
 }
 
 void PushButton::applyClassProperty(const PropertyRecord &record)

@@ -4,7 +4,8 @@
 
 #include <QPushButton>
 
-namespace framework {
+namespace framework
+{
 
 // A push button; a click raises Action.
 class PushButton : public QPushButton, public RectControl

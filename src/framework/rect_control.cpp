@@ -4,9 +4,11 @@
 
 #include <QApplication>
 
-namespace framework {
+namespace framework
+{
 
-namespace {
+namespace
+{
 Window *windowOf(QWidget *widget)
 {
     for (QWidget *w = widget; w != nullptr; w = w->parentWidget()) {

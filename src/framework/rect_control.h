@@ -5,7 +5,8 @@
 
 #include <QFont>
 
-namespace framework {
+namespace framework
+{
 
 // Design-time values every control class shares (name, place, locks, font, visibility,
 // parent), applied record by record; the class-specific ones go to applyClassProperty.

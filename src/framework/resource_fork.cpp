@@ -2,9 +2,11 @@
 
 #include "framework/picture.h"
 
-namespace framework {
+namespace framework
+{
 
-namespace {
+namespace
+{
 ResourceFork *g_override = nullptr;
 }
 

@@ -2,7 +2,8 @@
 
 #include <memory>
 
-namespace framework {
+namespace framework
+{
 
 class Picture;
 

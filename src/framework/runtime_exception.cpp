@@ -1,8 +1,10 @@
 #include "framework/runtime_exception.h"
 
-namespace framework {
+namespace framework
+{
 
-RuntimeException::RuntimeException(const QString &message) : std::runtime_error(message.toStdString())
+RuntimeException::RuntimeException(const QString &message)
+    : std::runtime_error(message.toStdString())
 {
 }
 

@@ -4,7 +4,8 @@
 
 #include <stdexcept>
 
-namespace framework {
+namespace framework
+{
 
 // Base of the exceptions the system raises itself. Nothing catches them but start-up and the
 // application's event dispatch, which report them once and end the run.
@@ -33,8 +34,7 @@ public:
 };
 
 // A nil check that raises NilObjectException with a description of what was missing.
-template <typename T>
-T *checkNil(T *object, const char *what)
+template <typename T> T *checkNil(T *object, const char *what)
 {
     if (object == nullptr)
         throw NilObjectException(QString::fromUtf8(what));

@@ -3,7 +3,8 @@
 #include "framework/rect_control.h"
 #include "framework/window.h"
 
-namespace framework {
+namespace framework
+{
 
 void SetProperties(Window *window, const QByteArray &block)
 {

@@ -2,7 +2,8 @@
 
 #include <QByteArray>
 
-namespace framework {
+namespace framework
+{
 
 class Window;
 class RectControl;

@@ -1,6 +1,7 @@
 #include "framework/static_text.h"
 
-namespace framework {
+namespace framework
+{
 
 StaticText::StaticText()
 {

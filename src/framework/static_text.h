@@ -4,7 +4,8 @@
 
 #include <QLabel>
 
-namespace framework {
+namespace framework
+{
 
 // A label. Its text may hold carriage returns as line breaks.
 class StaticText : public QLabel, public RectControl

@@ -3,7 +3,8 @@
 #include <cmath>
 #include <limits>
 
-namespace framework {
+namespace framework
+{
 
 double Val(const QString &text)
 {

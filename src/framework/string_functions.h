@@ -5,7 +5,8 @@
 // Text functions whose meaning differs from Qt's own: positions count from 1 and 0 means "not
 // found", Replace changes the first occurrence only, and numbers are read the forgiving way a
 // user's text field needs.
-namespace framework {
+namespace framework
+{
 
 // The number at the start of the text: leading spaces and tabs are skipped, then an optional
 // sign, digits and an optional fraction are read; anything after the number is ignored. A text

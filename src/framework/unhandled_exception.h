@@ -2,10 +2,15 @@
 
 #include <QString>
 
-namespace framework {
+namespace framework
+{
 
 // The one report of an exception that escaped the system's code: a modal message through the
 // desktop services, after which the run ends.
 void ReportUnhandledException(const QString &description);
+
+// The exception being handled, as the report names it: its class and message. Call only inside
+// a catch block.
+QString DescribeCurrentException();
 
 } // namespace framework

@@ -11,9 +11,11 @@
 #include <QMenuBar>
 #include <QScreen>
 
-namespace framework {
+namespace framework
+{
 
-namespace {
+namespace
+{
 QList<Window *> &openWindowList()
 {
     static QList<Window *> windows;
@@ -81,8 +83,8 @@ void Window::Show()
             }
         }
         adjustSize();
-        const QRect area = over != nullptr && over != this ? over->frameGeometry()
-                                                           : screen()->availableGeometry();
+        const QRect area =
+            over != nullptr && over != this ? over->frameGeometry() : screen()->availableGeometry();
         move(area.center() - rect().center());
     }
     show();
@@ -111,8 +113,8 @@ QWidget *Window::ControlByName(const QString &name) const
 {
     QWidget *control = m_controls.value(name);
     if (control == nullptr)
-        throw NilObjectException(QStringLiteral("no control named %1 in %2")
-                                     .arg(name, QLatin1StringView(m_className)));
+        throw NilObjectException(
+            QStringLiteral("no control named %1 in %2").arg(name, QLatin1StringView(m_className)));
     return control;
 }
 
@@ -141,8 +143,8 @@ void Window::ApplyDesign(const Design &design)
     m_design = design;
     m_reference = QSize(design.width, design.height);
     setWindowTitle(design.title);
-    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                            Qt::WindowSystemMenuHint;
+    Qt::WindowFlags flags =
+        Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
     if (design.closeButton)
         flags |= Qt::WindowCloseButtonHint;
     if (design.minimizeButton)

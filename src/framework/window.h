@@ -13,7 +13,8 @@
 
 class QMenuBar;
 
-namespace framework {
+namespace framework
+{
 
 class MenuItem;
 
@@ -40,13 +41,12 @@ public:
     // Controls: registered under their design names, fetched by name at every use.
     void AddControl(const QString &name, QWidget *control);
     QWidget *ControlByName(const QString &name) const;
-    template <typename T>
-    T *ControlAs(const QString &name) const
+    template <typename T> T *ControlAs(const QString &name) const
     {
         T *control = dynamic_cast<T *>(ControlByName(name));
         if (control == nullptr)
-            throw IllegalCastException(QStringLiteral("control %1 is not of the class asked for")
-                                           .arg(name));
+            throw IllegalCastException(
+                QStringLiteral("control %1 is not of the class asked for").arg(name));
         return control;
     }
     QStringList controlNames() const { return m_controlOrder; }
@@ -60,7 +60,8 @@ public:
 
     // Binds the handlers of one control from a bindings table, in table order.
     template <typename W>
-    void BindEvents(W *self, const QString &controlName, std::initializer_list<EventBinding<W>> table)
+    void BindEvents(W *self, const QString &controlName,
+                    std::initializer_list<EventBinding<W>> table)
     {
         for (const EventBinding<W> &row : table) {
             if (controlName != QLatin1StringView(row.control))
@@ -130,8 +131,7 @@ private:
 };
 
 // The open window of class W, or a new one built with Construct().
-template <typename W>
-W *ImplicitInstance()
+template <typename W> W *ImplicitInstance()
 {
     if (Window *open = Window::GetImplicitWindow(W::kClassName))
         return static_cast<W *>(open);

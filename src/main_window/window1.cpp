@@ -4,11 +4,11 @@
 #include "app/menu_bar.h"
 #include "framework/desktop_services.h"
 #include "framework/edit_field.h"
+#include "framework/listbox.h"
 #include "framework/pending_events.h"
 #include "framework/push_button.h"
 #include "framework/set_properties.h"
 #include "framework/string_functions.h"
-#include "framework/listbox.h"
 #include "main_window/page_enabler.h"
 #include "main_window/photo_feed.h"
 #include "main_window/window1_design.h"
@@ -81,7 +81,8 @@ void Window1::PushButton1_Action(framework::PushButton *)
         ControlAs<EditField>("EditField1")->SetFocus();
         return;
     }
-    const QByteArray feed = lumivu::BuildPhotoFeed(count, patterns, framework::RuntimeBackgroundTask);
+    const QByteArray feed =
+        lumivu::BuildPhotoFeed(count, patterns, framework::RuntimeBackgroundTask);
 
     const QString filter = framework::checkNil(FileTypes1::rss().get(), "rss file type")->toText();
     const std::optional<QString> chosen =
@@ -132,7 +133,8 @@ QString Window1::ReplacePlaceHolders(const QString &pattern, qint32 number) cons
     return lumivu::ReplacePlaceHolders(pattern, number);
 }
 
-namespace instance {
+namespace instance
+{
 
 ::Window1 *Window1()
 {

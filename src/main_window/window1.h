@@ -2,7 +2,8 @@
 
 #include "framework/window.h"
 
-namespace framework {
+namespace framework
+{
 class DragItem;
 class Graphics;
 class Listbox;
@@ -35,7 +36,8 @@ private:
     void _CreateControls0();
 };
 
-namespace instance {
+namespace instance
+{
 // The open main window, or a new one.
 ::Window1 *Window1();
 } // namespace instance

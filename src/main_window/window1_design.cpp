@@ -4,7 +4,8 @@
 
 using namespace framework;
 
-namespace window1_design {
+namespace window1_design
+{
 
 QByteArray WindowBlock()
 {
@@ -21,7 +22,8 @@ QByteArray WindowBlock()
     }));
 }
 
-namespace {
+namespace
+{
 
 CommonValues in(const char *parent)
 {
@@ -38,14 +40,16 @@ ControlDeclaration declare(const char *controlClass, const ControlPlace &place,
 
 ControlDeclaration label(const ControlPlace &place, const char *text)
 {
-    return declare("StaticText", place,
-                   StaticTextBlock(place, {.text = QString::fromUtf8(text), .common = in("GroupBox1")}));
+    return declare(
+        "StaticText", place,
+        StaticTextBlock(place, {.text = QString::fromUtf8(text), .common = in("GroupBox1")}));
 }
 
 ControlDeclaration field(const ControlPlace &place, const char *text)
 {
-    return declare("EditField", place,
-                   EditFieldBlock(place, {.text = QString::fromUtf8(text), .common = in("GroupBox1")}));
+    return declare(
+        "EditField", place,
+        EditFieldBlock(place, {.text = QString::fromUtf8(text), .common = in("GroupBox1")}));
 }
 
 ControlDeclaration goButton(const ControlPlace &place, const char *group)

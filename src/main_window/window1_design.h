@@ -5,7 +5,8 @@
 
 // The main window's design-time values: its window block and its thirteen controls in creation
 // order, each with its class and block.
-namespace window1_design {
+namespace window1_design
+{
 
 struct ControlDeclaration {
     const char *name;

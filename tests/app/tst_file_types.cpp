@@ -20,8 +20,10 @@ private slots:
         QTest::addColumn<bool>("rss");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("extensions");
-        QTest::newRow("rss") << true << "rss" << ".rss";
-        QTest::newRow("html") << false << "html" << ".htm;.html";
+        QTest::newRow("rss") << true << "rss"
+                             << ".rss";
+        QTest::newRow("html") << false << "html"
+                              << ".htm;.html";
     }
     void typesCarryTheirTexts()
     {

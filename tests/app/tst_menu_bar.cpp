@@ -22,8 +22,8 @@ private slots:
         QTest::addColumn<QString>("keys"); // what Qt binds, in its portable text
         const auto row = [](const char *menu, int place, const char *name, const char *cls,
                             const char *caption, bool set, const char *shortcut, const char *keys) {
-            QTest::addRow("%s", name) << menu << place << name << cls << caption << set << shortcut
-                                      << keys;
+            QTest::addRow("%s", name)
+                << menu << place << name << cls << caption << set << shortcut << keys;
         };
         row("FileMenu", 0, "FileMenu", "MenuItem", "&File", true, "", "");
         row("FileMenu", 1, "FileQuit", "QuitMenuItem", "&Quit", true, "Cmd+Q", "Ctrl+Q");

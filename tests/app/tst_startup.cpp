@@ -10,13 +10,14 @@
 #include <QTest>
 #include <QTimer>
 
-namespace {
+namespace
+{
 
-const QStringList kSteps{"_RuntimeInitExternalClasses", "_InitPluginEntrypoints", "_InitFileTypes",
-                         "_NewAppInstance",            "_ApplicationAddMenuHandlers",
-                         "_MakeDefaultView",           "_RuntimeRun"};
-const QStringList kReleases{"AboutMask", "AboutIcon",  "MwTarvexHzMdMask", "MwTarvexHzMd", "windows",
-                            "MenuBar1",  "FileTypes1.prss", "FileTypes1.phtml"};
+const QStringList kSteps{
+    "_RuntimeInitExternalClasses", "_InitPluginEntrypoints", "_InitFileTypes", "_NewAppInstance",
+    "_ApplicationAddMenuHandlers", "_MakeDefaultView",       "_RuntimeRun"};
+const QStringList kReleases{"AboutMask", "AboutIcon", "MwTarvexHzMdMask", "MwTarvexHzMd",
+                            "windows",   "MenuBar1",  "FileTypes1.prss",  "FileTypes1.phtml"};
 
 struct Run {
     QStringList steps;

@@ -7,7 +7,8 @@ using namespace framework;
 
 Q_DECLARE_METATYPE(framework::PropertyRecord)
 
-namespace {
+namespace
+{
 QByteArray bytes(std::initializer_list<int> values)
 {
     QByteArray out;
@@ -40,26 +41,26 @@ private slots:
         QTest::addColumn<PropertyRecord>("record");
         QTest::addColumn<QByteArray>("expected");
         QTest::newRow("Boolean 1") << Bool("Visible", true) << QByteArray("Visible ") + bytes({1});
-        QTest::newRow("Boolean 0") << Bool("Resizeable", false)
-                                   << QByteArray("Resizeable ") + bytes({0});
-        QTest::newRow("Int32 505") << Int32("Width", 505)
-                                   << QByteArray("Width ") + bytes({0, 0, 1, 0xF9});
+        QTest::newRow("Boolean 0")
+            << Bool("Resizeable", false) << QByteArray("Resizeable ") + bytes({0});
+        QTest::newRow("Int32 505")
+            << Int32("Width", 505) << QByteArray("Width ") + bytes({0, 0, 1, 0xF9});
         QTest::newRow("Int32 -1") << Int32("HeadingIndex", -1)
                                   << QByteArray("HeadingIndex ") + bytes({0xFF, 0xFF, 0xFF, 0xFF});
         QTest::newRow("Int32 smallest") << Int32("Index", std::numeric_limits<qint32>::min())
                                         << QByteArray("Index ") + bytes({0x80, 0, 0, 0});
         QTest::newRow("colour") << Color("BackColor", 0xEDF3FE)
                                 << QByteArray("BackColor ") + bytes({0xED, 0xF3, 0xFE});
-        QTest::newRow("empty text") << Text("BalloonHelp", "")
-                                    << QByteArray("BalloonHelp ") + bytes({0, 0, 0, 0});
+        QTest::newRow("empty text")
+            << Text("BalloonHelp", "") << QByteArray("BalloonHelp ") + bytes({0, 0, 0, 0});
         QTest::newRow("text") << Text("Title", "Lumivu Enabler")
                               << QByteArray("Title ") + bytes({0, 0, 0, 14}) + "Lumivu Enabler";
         QTest::newRow("list InitialValue, 9 bytes")
             << Text("InitialValue", "0 Files\t ")
             << QByteArray("InitialValue ") + bytes({0, 0, 0, 9}) + "0 Files\t ";
-        QTest::newRow("UTF-8 text") << Text("Caption", QString::fromUtf8("Schritt \xc3\xbc"))
-                                    << QByteArray("Caption ") + bytes({0, 0, 0, 10}) +
-                                           "Schritt \xc3\xbc";
+        QTest::newRow("UTF-8 text")
+            << Text("Caption", QString::fromUtf8("Schritt \xc3\xbc"))
+            << QByteArray("Caption ") + bytes({0, 0, 0, 10}) + "Schritt \xc3\xbc";
     }
     void recordBytes()
     {
@@ -70,16 +71,17 @@ private slots:
 
     void mainWindowBlockHas22RecordsInOrder()
     {
-        const PropertyBlock block = DecodePropertyBlock(window1_design::WindowBlock(), WindowSchema());
+        const PropertyBlock block =
+            DecodePropertyBlock(window1_design::WindowBlock(), WindowSchema());
         QStringList names;
         for (const PropertyRecord &record : block)
             names << QString::fromLatin1(record.name);
-        const QStringList expected{"Placement",    "Width",          "Height",      "MinWidth",
-                                   "MinHeight",    "MaxWidth",       "MaxHeight",   "Frame",
-                                   "Composite",    "HasBackColor",   "BackColor",   "Title",
-                                   "Visible",      "FullScreen",     "MenuBarVisible", "CloseButton",
-                                   "Resizeable",   "LiveResize",     "MaximizeButton", "MinimizeButton",
-                                   "BalloonHelp",  "MacProcID"};
+        const QStringList expected{
+            "Placement",   "Width",      "Height",     "MinWidth",       "MinHeight",
+            "MaxWidth",    "MaxHeight",  "Frame",      "Composite",      "HasBackColor",
+            "BackColor",   "Title",      "Visible",    "FullScreen",     "MenuBarVisible",
+            "CloseButton", "Resizeable", "LiveResize", "MaximizeButton", "MinimizeButton",
+            "BalloonHelp", "MacProcID"};
         QCOMPARE(names, expected);
         QCOMPARE(block[1], Int32("Width", 505));
         QCOMPARE(block[2], Int32("Height", 425));
@@ -87,8 +89,8 @@ private slots:
         QCOMPARE(block[11], Text("Title", "Lumivu Enabler"));
         QCOMPARE(block[16], Bool("Resizeable", false));
         QCOMPARE(block[21], Int32("MacProcID", 0));
-        QVERIFY(window1_design::WindowBlock().endsWith(QByteArray("MacProcID ") +
-                                                       bytes({0, 0, 0, 0})));
+        QVERIFY(
+            window1_design::WindowBlock().endsWith(QByteArray("MacProcID ") + bytes({0, 0, 0, 0})));
     }
 
     void decodeEncodeIsIdentity()
@@ -96,7 +98,8 @@ private slots:
         const QByteArray window = window1_design::WindowBlock();
         QCOMPARE(EncodePropertyBlock(DecodePropertyBlock(window, WindowSchema())), window);
         for (const auto &control : window1_design::Controls()) {
-            const PropertyBlock block = DecodePropertyBlock(control.block, schemaOf(control.controlClass));
+            const PropertyBlock block =
+                DecodePropertyBlock(control.block, schemaOf(control.controlClass));
             QCOMPARE(EncodePropertyBlock(block), control.block);
             QCOMPARE(block.first(), Text("Name", QString::fromLatin1(control.name)));
         }
@@ -105,8 +108,9 @@ private slots:
     void listInitialValueRecord()
     {
         const auto &controls = window1_design::Controls();
-        const auto list = std::find_if(controls.begin(), controls.end(),
-                                       [](const auto &c) { return qstrcmp(c.name, "MainList1") == 0; });
+        const auto list = std::find_if(controls.begin(), controls.end(), [](const auto &c) {
+            return qstrcmp(c.name, "MainList1") == 0;
+        });
         QVERIFY(list != controls.end());
         QVERIFY(list->block.contains(QByteArray("InitialValue ") + bytes({0, 0, 0, 9}) +
                                      "0 Files\t HeadingIndex "));
@@ -120,20 +124,21 @@ private slots:
         QTest::newRow("truncated Int32") << width.left(width.size() - 1) << "truncated Int32";
         QTest::newRow("no space") << QByteArray("Width") << "no space after";
         QTest::newRow("no name") << QByteArray(" ") + bytes({1}) << "property name was expected";
-        QTest::newRow("unknown property") << QByteArray("Colour ") + bytes({1, 2, 3})
-                                          << "has no property 'Colour'";
-        QTest::newRow("Boolean not 0 or 1") << QByteArray("Visible ") + bytes({2})
-                                            << "not 0 or 1";
+        QTest::newRow("unknown property")
+            << QByteArray("Colour ") + bytes({1, 2, 3}) << "has no property 'Colour'";
+        QTest::newRow("Boolean not 0 or 1") << QByteArray("Visible ") + bytes({2}) << "not 0 or 1";
         QTest::newRow("Boolean missing") << QByteArray("Visible ") << "truncated Boolean";
         QTest::newRow("text longer than the block")
-            << QByteArray("Title ") + bytes({0, 0, 0, 20}) + "short" << "truncated text";
+            << QByteArray("Title ") + bytes({0, 0, 0, 20}) + "short"
+            << "truncated text";
         QTest::newRow("huge text length")
             << QByteArray("Title ") + bytes({0xFF, 0xFF, 0xFF, 0xFF}) << "truncated text";
-        QTest::newRow("invalid UTF-8") << QByteArray("Title ") + bytes({0, 0, 0, 2, 0xC3, 0x28})
-                                       << "not valid UTF-8";
-        QTest::newRow("truncated colour") << QByteArray("BackColor ") + bytes({1, 2})
-                                          << "truncated colour";
-        QTest::newRow("garbage after a record") << width + "\x01\x02" << "property name was expected";
+        QTest::newRow("invalid UTF-8")
+            << QByteArray("Title ") + bytes({0, 0, 0, 2, 0xC3, 0x28}) << "not valid UTF-8";
+        QTest::newRow("truncated colour")
+            << QByteArray("BackColor ") + bytes({1, 2}) << "truncated colour";
+        QTest::newRow("garbage after a record") << width + "\x01\x02"
+                                                << "property name was expected";
     }
     void malformedBlocks()
     {

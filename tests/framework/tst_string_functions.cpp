@@ -63,13 +63,20 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("find");
         QTest::addColumn<int>("expected");
-        QTest::newRow("from zero") << 0 << "a<b>c" << "<" << 2;
-        QTest::newRow("from one") << 1 << "a<b>c" << "<" << 2;
-        QTest::newRow("at the start position") << 2 << "a<b>c" << "<" << 2;
-        QTest::newRow("after the start") << 3 << "a<b><c" << "<" << 5;
-        QTest::newRow("not found") << 0 << "abc" << ">" << 0;
-        QTest::newRow("start past end") << 9 << "abc" << "c" << 0;
-        QTest::newRow("empty find") << 0 << "abc" << "" << 0;
+        QTest::newRow("from zero") << 0 << "a<b>c"
+                                   << "<" << 2;
+        QTest::newRow("from one") << 1 << "a<b>c"
+                                  << "<" << 2;
+        QTest::newRow("at the start position") << 2 << "a<b>c"
+                                               << "<" << 2;
+        QTest::newRow("after the start") << 3 << "a<b><c"
+                                         << "<" << 5;
+        QTest::newRow("not found") << 0 << "abc"
+                                   << ">" << 0;
+        QTest::newRow("start past end") << 9 << "abc"
+                                        << "c" << 0;
+        QTest::newRow("empty find") << 0 << "abc"
+                                    << "" << 0;
     }
     void inStr()
     {
@@ -106,12 +113,18 @@ private slots:
         QTest::addColumn<QString>("delimiter");
         QTest::addColumn<int>("index");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("first of several") << "font size=\"14\"" << " " << 1 << "font";
-        QTest::newRow("no delimiter is its own first") << "b" << " " << 1 << "b";
-        QTest::newRow("quoted value") << "font size=\"14\"" << "\"" << 2 << "14";
-        QTest::newRow("past the last") << "font" << "\"" << 2 << "";
-        QTest::newRow("empty first field") << " b" << " " << 1 << "";
-        QTest::newRow("index zero") << "a b" << " " << 0 << "";
+        QTest::newRow("first of several") << "font size=\"14\""
+                                          << " " << 1 << "font";
+        QTest::newRow("no delimiter is its own first") << "b"
+                                                       << " " << 1 << "b";
+        QTest::newRow("quoted value") << "font size=\"14\""
+                                      << "\"" << 2 << "14";
+        QTest::newRow("past the last") << "font"
+                                       << "\"" << 2 << "";
+        QTest::newRow("empty first field") << " b"
+                                           << " " << 1 << "";
+        QTest::newRow("index zero") << "a b"
+                                    << " " << 0 << "";
     }
     void nthField()
     {
@@ -132,13 +145,20 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("lf") << "a\nb" << "a|b";
-        QTest::newRow("cr") << "a\rb" << "a|b";
-        QTest::newRow("crlf is one") << "a\r\nb" << "a|b";
-        QTest::newRow("lfcr is two") << "a\n\rb" << "a||b";
-        QTest::newRow("cr cr lf") << "a\r\r\nb" << "a||b";
-        QTest::newRow("trailing cr") << "a\r" << "a|";
-        QTest::newRow("none") << "ab" << "ab";
+        QTest::newRow("lf") << "a\nb"
+                            << "a|b";
+        QTest::newRow("cr") << "a\rb"
+                            << "a|b";
+        QTest::newRow("crlf is one") << "a\r\nb"
+                                     << "a|b";
+        QTest::newRow("lfcr is two") << "a\n\rb"
+                                     << "a||b";
+        QTest::newRow("cr cr lf") << "a\r\r\nb"
+                                  << "a||b";
+        QTest::newRow("trailing cr") << "a\r"
+                                     << "a|";
+        QTest::newRow("none") << "ab"
+                              << "ab";
     }
     void replaceLineEndings()
     {

@@ -12,7 +12,8 @@
 
 using namespace framework;
 
-namespace {
+namespace
+{
 
 QStringList g_log;
 
@@ -31,27 +32,27 @@ protected:
     void Layout() override
     {
         g_log << "Layout";
-        SetProperties(this, EncodePropertyBlock(WindowBlock(
-                                 {.width = 200, .height = 100, .title = "Log", .resizeable = true})));
+        SetProperties(this,
+                      EncodePropertyBlock(WindowBlock(
+                          {.width = 200, .height = 100, .title = "Log", .resizeable = true})));
     }
     void CreateControls() override
     {
         g_log << "CreateControls";
         CreateControl("EditField", "Field",
                       EncodePropertyBlock(EditFieldBlock({"Field", 10, 10, 100, 22, 0}, {})));
-        BindEvents<LoggingWindow>(this, "Field",
-                                  {{"Field", "Open", &MakeDelegate<&LoggingWindow::Field_Open>, "(  )"}});
-        CreateControl("PushButton", "Button",
-                      EncodePropertyBlock(PushButtonBlock({"Button", 10, 40, 80, 20, 1},
-                                                          {.caption = "Go"})));
+        BindEvents<LoggingWindow>(
+            this, "Field", {{"Field", "Open", &MakeDelegate<&LoggingWindow::Field_Open>, "(  )"}});
+        CreateControl(
+            "PushButton", "Button",
+            EncodePropertyBlock(PushButtonBlock({"Button", 10, 40, 80, 20, 1}, {.caption = "Go"})));
         BindEvents<LoggingWindow>(
             this, "Button",
             {{"Button", "Open", &MakeDelegate<&LoggingWindow::Button_Open>, "(  )"},
              {"Button", "Action", &MakeDelegate<&LoggingWindow::Button_Action>, "(  )"}});
         CreateControl("EditField", "Stretch",
-                      EncodePropertyBlock(EditFieldBlock({"Stretch", 2, 70, 196, 28, 2, true, true,
-                                                          true, true},
-                                                         {})));
+                      EncodePropertyBlock(EditFieldBlock(
+                          {"Stretch", 2, 70, 196, 28, 2, true, true, true, true}, {})));
         g_log << "CreateControls done";
     }
     void AddMenuHandlers() override { g_log << "AddMenuHandlers"; }
@@ -72,8 +73,8 @@ private slots:
     void constructionOrder()
     {
         auto *window = ImplicitInstance<LoggingWindow>();
-        QCOMPARE(g_log, (QStringList{"Layout", "CreateControls", "CreateControls done", "Field_Open",
-                                     "Button_Open", "AddMenuHandlers"}));
+        QCOMPARE(g_log, (QStringList{"Layout", "CreateControls", "CreateControls done",
+                                     "Field_Open", "Button_Open", "AddMenuHandlers"}));
         QVERIFY(window->isVisible());
         QCOMPARE(window->windowTitle(), QString("Log"));
     }
@@ -124,8 +125,8 @@ private slots:
         auto *button = window->ControlAs<PushButton>("Button");
         QVERIFY_THROWS_EXCEPTION(IllegalCastException,
                                  button->InstallEventHandler("Action", "( Int32 )", {}));
-        QVERIFY_THROWS_EXCEPTION(NilObjectException,
-                                 button->InstallEventHandler("KeyDown", "( String ) as Boolean", {}));
+        QVERIFY_THROWS_EXCEPTION(NilObjectException, button->InstallEventHandler(
+                                                         "KeyDown", "( String ) as Boolean", {}));
     }
 
     void lockedControlFollowsTheEdges()
@@ -162,8 +163,7 @@ private slots:
 
     void itemsWithHandlersAreEnabled()
     {
-        MenuItem *about =
-            instance::MenuBar1()->Child("HelpMenu")->Child("HelpAboutLumivuEnabler");
+        MenuItem *about = instance::MenuBar1()->Child("HelpMenu")->Child("HelpAboutLumivuEnabler");
         instance::App()->EnableMenuItems();
         QVERIFY(!about->action()->isEnabled());
         instance::App()->AddMenuHandler("HelpAboutLumivuEnabler", [] { return true; });
@@ -204,11 +204,13 @@ private slots:
     void pendingEventPassRunsQueuedEvents()
     {
         bool ran = false;
-        QMetaObject::invokeMethod(qApp, [&] { ran = true; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [&] { ran = true; }, Qt::QueuedConnection);
         QTest::qWait(10);
         QVERIFY(ran);
         ran = false;
-        QMetaObject::invokeMethod(qApp, [&] { ran = true; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [&] { ran = true; }, Qt::QueuedConnection);
         QElapsedTimer timer;
         timer.start();
         while (!ran && timer.elapsed() < 1000)

@@ -2,19 +2,12 @@
 #include "framework/push_button.h"
 #include "main_window/window1.h"
 #include "support/app_test_main.h"
+#include "support/file_bytes.h"
 
 #include <QLineEdit>
 #include <QTemporaryDir>
 
 using namespace framework;
-
-namespace {
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-} // namespace
 
 class TestStep1 : public QObject
 {
@@ -85,7 +78,7 @@ private slots:
             "        </item>\r\n"
             "    </channel>\r\n"
             "</rss>";
-        QCOMPARE(readAll(target), expected);
+        QCOMPARE(ReadFileBytes(target), expected);
         QCOMPARE(m_desktop->launchedFolders, QStringList{dir().path()});
         QVERIFY(m_desktop->messages.isEmpty());
     }
@@ -100,8 +93,8 @@ private slots:
         field("EditField1")->SetText("1");
         m_desktop->saveAnswer = target;
         pressGo();
-        QVERIFY(readAll(target).startsWith("<?xml"));
-        QVERIFY(readAll(target).endsWith("</rss>"));
+        QVERIFY(ReadFileBytes(target).startsWith("<?xml"));
+        QVERIFY(ReadFileBytes(target).endsWith("</rss>"));
         QCOMPARE(m_desktop->launchedFolders.size(), 1);
     }
 
@@ -126,7 +119,7 @@ private slots:
         QCOMPARE(m_desktop->messages.size(), 1);
         QVERIFY(m_desktop->messages[0].contains(QDir::toNativeSeparators(target)));
         QVERIFY(m_desktop->launchedFolders.isEmpty());
-        QCOMPARE(readAll(dir().filePath("plain-file")), QByteArray("keep me"));
+        QCOMPARE(ReadFileBytes(dir().filePath("plain-file")), QByteArray("keep me"));
         QVERIFY(QFileInfo(dir().filePath("folder.rss/inside")).isDir());
         QCOMPARE(QDir(dir().path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
                  (QStringList{"folder.rss", "plain-file"}));
@@ -144,7 +137,8 @@ private slots:
 
     void replacePlaceHoldersOfTheWindow()
     {
-        QCOMPARE(m_window->ReplacePlaceHolders("Images/<NNNN>.jpg", 12), QString("Images/0012.jpg"));
+        QCOMPARE(m_window->ReplacePlaceHolders("Images/<NNNN>.jpg", 12),
+                 QString("Images/0012.jpg"));
     }
 
 private:

@@ -3,32 +3,23 @@
 #include "main_window/page_enabler.h"
 #include "main_window/window1.h"
 #include "support/app_test_main.h"
+#include "support/file_bytes.h"
 
 #include <QTemporaryDir>
 
 using namespace framework;
 
-namespace {
+namespace
+{
 
-const QByteArray kPage = "<html>\n<head><title>Album</title></head>\n<body>\nPhotos\n</body>\n</html>\n";
+const QByteArray kPage =
+    "<html>\n<head><title>Album</title></head>\n<body>\nPhotos\n</body>\n</html>\n";
 
 QByteArray enabledOnce()
 {
     return "<html>\r\n<head><title>Album</title>" + lumivu::HeadSnippet() +
-           "</head>\r\n<body>\r\nPhotos\r\n" + lumivu::SlideshowSnippet() + "</body>\r\n</html>\r\n";
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
+           "</head>\r\n<body>\r\nPhotos\r\n" + lumivu::SlideshowSnippet() +
+           "</body>\r\n</html>\r\n";
 }
 
 } // namespace
@@ -58,8 +49,8 @@ private slots:
     {
         const QString page = addPage("index.html", kPage);
         pressGo();
-        QCOMPARE(readAll(page + ".bak0"), kPage);
-        QCOMPARE(readAll(page), enabledOnce());
+        QCOMPARE(ReadFileBytes(page + ".bak0"), kPage);
+        QCOMPARE(ReadFileBytes(page), enabledOnce());
         QCOMPARE(m_desktop->launchedFolders, QStringList{m_dir->path()});
         QVERIFY(m_desktop->messages.isEmpty());
         // The list is left as it was.
@@ -72,11 +63,12 @@ private slots:
         const QString page = addPage("index.html", kPage);
         pressGo();
         pressGo();
-        QCOMPARE(readAll(page + ".bak0"), kPage);
-        QCOMPARE(readAll(page + ".bak1"), enabledOnce());
-        const QByteArray twice = readAll(page);
+        QCOMPARE(ReadFileBytes(page + ".bak0"), kPage);
+        QCOMPARE(ReadFileBytes(page + ".bak1"), enabledOnce());
+        const QByteArray twice = ReadFileBytes(page);
         QVERIFY(twice.contains(lumivu::HeadSnippet() + lumivu::HeadSnippet() + "</head>"));
-        QVERIFY(twice.contains(lumivu::SlideshowSnippet() + lumivu::SlideshowSnippet() + "</body>"));
+        QVERIFY(
+            twice.contains(lumivu::SlideshowSnippet() + lumivu::SlideshowSnippet() + "</body>"));
         QCOMPARE(m_desktop->launchedFolders.size(), 2);
     }
 
@@ -85,9 +77,10 @@ private slots:
         const QString page = addPage("index.html", kPage);
         addRow("index.html", page);
         pressGo();
-        QCOMPARE(readAll(page + ".bak0"), kPage);
-        QCOMPARE(readAll(page + ".bak1"), enabledOnce());
-        QVERIFY(readAll(page).contains(lumivu::SlideshowSnippet() + lumivu::SlideshowSnippet()));
+        QCOMPARE(ReadFileBytes(page + ".bak0"), kPage);
+        QCOMPARE(ReadFileBytes(page + ".bak1"), enabledOnce());
+        QVERIFY(
+            ReadFileBytes(page).contains(lumivu::SlideshowSnippet() + lumivu::SlideshowSnippet()));
         QCOMPARE(m_desktop->launchedFolders.size(), 1);
     }
 
@@ -113,8 +106,8 @@ private slots:
         const QString unbackable = addPage(longName, kPage);
         const QString good = addPage("index.html", kPage);
         pressGo();
-        QCOMPARE(readAll(good), enabledOnce());
-        QCOMPARE(readAll(unbackable), kPage);
+        QCOMPARE(ReadFileBytes(good), enabledOnce());
+        QCOMPARE(ReadFileBytes(unbackable), kPage);
         QVERIFY(!QFileInfo::exists(gone));
         QVERIFY(QFileInfo(folder).isDir());
         QCOMPARE(m_desktop->messages.size(), 1);
@@ -134,7 +127,7 @@ private slots:
         const QString page = addPage("index.html", kPage);
         list()->AddRow("no file");
         pressGo();
-        QCOMPARE(readAll(page), enabledOnce());
+        QCOMPARE(ReadFileBytes(page), enabledOnce());
         // The last row held no file: no folder opens.
         QVERIFY(m_desktop->launchedFolders.isEmpty());
     }
@@ -150,7 +143,8 @@ private:
     QString addPage(const QString &relative, const QByteArray &bytes)
     {
         const QString path = m_dir->filePath(relative);
-        writeFile(path, bytes);
+        if (!WriteFileBytes(path, bytes))
+            QTest::qFail("cannot write the page", __FILE__, __LINE__);
         addRow(QFileInfo(path).fileName(), path);
         return path;
     }

@@ -126,7 +126,8 @@ private slots:
         QCOMPARE(view->actions().size(), 3);
         QCOMPARE(view->actions().at(0), instance::MenuBar1()->Child("FileMenu")->action());
         // Closing the window leaves the bar and its actions alive.
-        QPointer<QAction> quit = instance::MenuBar1()->Child("FileMenu")->Child("FileQuit")->action();
+        QPointer<QAction> quit =
+            instance::MenuBar1()->Child("FileMenu")->Child("FileQuit")->action();
         delete window;
         QVERIFY(!quit.isNull());
     }

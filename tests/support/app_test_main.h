@@ -13,8 +13,8 @@
 #define LUMIVU_APP_TEST_MAIN(TestObject)                                                           \
     int main(int argc, char *argv[])                                                               \
     {                                                                                              \
-        qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"              \
-                                                                        : qgetenv("QT_QPA_PLATFORM")); \
+        qputenv("QT_QPA_PLATFORM",                                                                 \
+                qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));  \
         InstallRecordingDesktop();                                                                 \
         FileTypes1::_Initialize();                                                                 \
         int status = 0;                                                                            \

@@ -23,9 +23,9 @@ public:
     QStringList launchedFolders;
     QStringList urls;
     QList<framework::MouseCursor> cursors;
-    QList<QStringList> popUpMenus;                    // the captions of each menu shown
-    std::function<QAction *(QMenu *)> popUpAnswer;    // nullptr: nothing chosen
-    std::function<void(const QString &)> onMessage;   // runs while the message is "shown"
+    QList<QStringList> popUpMenus;                  // the captions of each menu shown
+    std::function<QAction *(QMenu *)> popUpAnswer;  // nullptr: nothing chosen
+    std::function<void(const QString &)> onMessage; // runs while the message is "shown"
 
     void MsgBox(const QString &text) override;
     std::optional<QString> GetSaveFolderItem(const QString &fileTypeName,
