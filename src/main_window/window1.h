@@ -2,7 +2,8 @@
 
 #include "framework/window.h"
 
-namespace framework {
+namespace framework
+{
 class DragItem;
 class Graphics;
 class Listbox;
@@ -19,6 +20,21 @@ public:
     static constexpr const char *kClassName = "Window1.Window1";
     Window1();
 
+    // The page list (Step 2): its event handlers, each given the list that raised the event.
+    bool MainList1_KeyDown(framework::Listbox *, QString key);
+    bool MainList1_CellBackgroundPaint(framework::Listbox *, framework::Graphics *g, int row,
+                                       int column);
+    void MainList1_Open(framework::Listbox *list);
+    void MainList1_DropObject(framework::Listbox *, framework::DragItem *obj, int action);
+    bool MainList1_ConstructContextualMenu(framework::Listbox *, framework::MenuItem *base, int x,
+                                           int y);
+    bool MainList1_ContextualMenuAction(framework::Listbox *, framework::MenuItem *hitItem);
+    bool MainList1_MouseDown(framework::Listbox *, int x, int y);
+    bool MainList1_CellClick(framework::Listbox *, int row, int column, int x, int y);
+
+    // Appends one page to the list: its file name as the text, its absolute path as the tag.
+    void ReadFolderItem(const QString &path);
+
 protected:
     void Layout() override;
     void CreateControls() override;
@@ -26,9 +42,16 @@ protected:
 
 private:
     void _CreateControls0();
+
+    // Removes every selected row; with selectNext, selects the row that took the place of the
+    // lowest removed one.
+    void DeleteItem(bool selectNext);
+    // Writes the row count into the list's heading.
+    void UpdateFileCount();
 };
 
-namespace instance {
+namespace instance
+{
 // The open main window, or a new one.
 ::Window1 *Window1();
 } // namespace instance
