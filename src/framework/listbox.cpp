@@ -168,7 +168,8 @@ void Listbox::Sort()
     QList<QTreeWidgetItem *> items;
     while (topLevelItemCount() > 0)
         items.append(takeTopLevelItem(0));
-    QCollator collator;
+    // The C locale's collation knows no numeric mode; English orders file names as people expect.
+    QCollator collator(QLocale().language() == QLocale::C ? QLocale(QLocale::English) : QLocale());
     collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     const bool ascending = m_sortDirection > 0;
@@ -274,13 +275,12 @@ void Listbox::mousePressEvent(QMouseEvent *event)
     if (raiseEvent<bool, int, int>(QStringLiteral("MouseDown"), at.x(), at.y()).value_or(false))
         return;
     QTreeWidget::mousePressEvent(event);
-    const QPoint inViewport = viewport()->mapFrom(this, at);
-    const QModelIndex index = indexAt(inViewport);
+    // The view's mouse events come in the viewport's coordinates.
+    const QModelIndex index = indexAt(at);
     if (index.isValid()) {
         const QRect cell = visualRect(index);
         raiseEvent<bool, int, int, int, int>(QStringLiteral("CellClick"), index.row(),
-                                             index.column(), inViewport.x() - cell.x(),
-                                             inViewport.y() - cell.y());
+                                             index.column(), at.x() - cell.x(), at.y() - cell.y());
     }
 }
 

@@ -39,6 +39,22 @@ void Window1::_CreateControls0()
     // The bindings, in their order; each control's are made right after it is created.
     const std::initializer_list<EventBinding<Window1>> bindings = {
         {"PushButton1", "Action", &MakeDelegate<&Window1::PushButton1_Action>, "(  )"},
+        {"MainList1", "KeyDown", &MakeDelegate<&Window1::MainList1_KeyDown>,
+         "( String ) as Boolean"},
+        {"MainList1", "CellBackgroundPaint", &MakeDelegate<&Window1::MainList1_CellBackgroundPaint>,
+         "( Graphics, Int32, Int32 ) as Boolean"},
+        {"MainList1", "Open", &MakeDelegate<&Window1::MainList1_Open>, "(  )"},
+        {"MainList1", "DropObject", &MakeDelegate<&Window1::MainList1_DropObject>,
+         "( DragItem, Int32 )"},
+        {"MainList1", "ConstructContextualMenu",
+         &MakeDelegate<&Window1::MainList1_ConstructContextualMenu>,
+         "( MenuItem, Int32, Int32 ) as Boolean"},
+        {"MainList1", "ContextualMenuAction",
+         &MakeDelegate<&Window1::MainList1_ContextualMenuAction>, "( MenuItem ) as Boolean"},
+        {"MainList1", "MouseDown", &MakeDelegate<&Window1::MainList1_MouseDown>,
+         "( Int32, Int32 ) as Boolean"},
+        {"MainList1", "CellClick", &MakeDelegate<&Window1::MainList1_CellClick>,
+         "( Int32, Int32, Int32, Int32 ) as Boolean"},
         {"PushButton2", "Action", &MakeDelegate<&Window1::PushButton2_Action>, "(  )"},
     };
     for (const window1_design::ControlDeclaration &control : window1_design::Controls()) {

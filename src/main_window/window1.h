@@ -22,10 +22,25 @@ public:
 
     // Step 1: writes the photo feed from the count and the three URL patterns.
     void PushButton1_Action(framework::PushButton *button);
+    // The page list (Step 2): its event handlers, each given the list that raised the event.
+    bool MainList1_KeyDown(framework::Listbox *, QString key);
+    bool MainList1_CellBackgroundPaint(framework::Listbox *, framework::Graphics *g, int row,
+                                       int column);
+    void MainList1_Open(framework::Listbox *list);
+    void MainList1_DropObject(framework::Listbox *, framework::DragItem *obj, int action);
+    bool MainList1_ConstructContextualMenu(framework::Listbox *, framework::MenuItem *base, int x,
+                                           int y);
+    bool MainList1_ContextualMenuAction(framework::Listbox *, framework::MenuItem *hitItem);
+    bool MainList1_MouseDown(framework::Listbox *, int x, int y);
+    bool MainList1_CellClick(framework::Listbox *, int row, int column, int x, int y);
+
     // Step 2: backs up and enables every listed page, top to bottom.
     void PushButton2_Action(framework::PushButton *button);
+
     // The expansion of one URL pattern for one photo number.
     QString ReplacePlaceHolders(const QString &pattern, qint32 number) const;
+    // Appends one page to the list: its file name as the text, its absolute path as the tag.
+    void ReadFolderItem(const QString &path);
 
 protected:
     void Layout() override;
@@ -34,6 +49,12 @@ protected:
 
 private:
     void _CreateControls0();
+
+    // Removes every selected row; with selectNext, selects the row that took the place of the
+    // lowest removed one.
+    void DeleteItem(bool selectNext);
+    // Writes the row count into the list's heading.
+    void UpdateFileCount();
 };
 
 namespace instance
