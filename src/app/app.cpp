@@ -1,6 +1,8 @@
 #include "app/app.h"
 
 #include "framework/runtime_exception.h"
+#include "info_windows/about_window.h"
+#include "info_windows/help_window.h"
 #include "lumivu_version.h"
 
 App::App(int &argc, char **argv) : framework::Application(argc, argv)
@@ -16,7 +18,20 @@ App::App(int &argc, char **argv) : framework::Application(argc, argv)
                     lumivu::version::StageCode, lumivu::version::NonRelease});
 }
 
-namespace instance {
+bool App::_HelpAboutLumivuEnabler_Action()
+{
+    instance::AboutWindow()->Show(true);
+    return true;
+}
+
+bool App::_HelpHelp_Action()
+{
+    instance::winHelp()->Show();
+    return true;
+}
+
+namespace instance
+{
 
 ::App *App()
 {
