@@ -1,6 +1,8 @@
 #include "app/app.h"
 
 #include "framework/runtime_exception.h"
+#include "info_windows/about_window.h"
+#include "info_windows/help_window.h"
 #include "lumivu_version.h"
 
 App::App(int &argc, char **argv) : framework::Application(argc, argv)
@@ -14,6 +16,18 @@ App::App(int &argc, char **argv) : framework::Application(argc, argv)
     setDesktopFileName(QStringLiteral("lumivu-enabler"));
     SetVersionData({lumivu::version::Major, lumivu::version::Minor, lumivu::version::Bug,
                     lumivu::version::StageCode, lumivu::version::NonRelease});
+}
+
+bool App::_HelpAboutLumivuEnabler_Action()
+{
+    instance::AboutWindow()->Show(true);
+    return true;
+}
+
+bool App::_HelpHelp_Action()
+{
+    instance::winHelp()->Show();
+    return true;
 }
 
 namespace instance

@@ -9,6 +9,11 @@ class App : public framework::Application
     Q_OBJECT
 public:
     App(int &argc, char **argv);
+
+    // The Help menu's commands. Each shows its window's single instance (the About box with its
+    // credits, the Help window) and reports the command as handled.
+    bool _HelpAboutLumivuEnabler_Action();
+    bool _HelpHelp_Action();
 };
 
 namespace instance

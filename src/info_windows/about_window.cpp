@@ -1,0 +1,206 @@
+#include "info_windows/about_window.h"
+
+#include "app/app.h"
+#include "framework/canvas.h"
+#include "framework/desktop_services.h"
+#include "framework/edit_field.h"
+#include "framework/graphics.h"
+#include "framework/picture.h"
+#include "framework/set_properties.h"
+#include "framework/static_text.h"
+#include "info_windows/about_pictures.h"
+#include "info_windows/about_texts.h"
+#include "info_windows/about_window_design.h"
+#include "info_windows/tag_markup.h"
+#include "info_windows/text_document_styled_text.h"
+
+using framework::checkNil;
+using framework::Graphics;
+
+namespace
+{
+
+// The two layouts: the notice's and the badge's tops and the box's height. The short form moves
+// everything below the credits field up by its height and the gap under it (140 + 8).
+struct Form {
+    int copyrightTop;
+    int badgeTop;
+    int height;
+};
+constexpr Form kWithCredits{280, 324, 366};
+constexpr Form kWithoutCredits{132, 176, 218};
+
+using PictureAccessor = framework::Picture *(*)();
+
+// The mask picture is copied into the picture's own mask at every paint, so the picture is
+// drawn with it applied. The mask picture is asked for only once the picture's mask is there.
+void copyMask(PictureAccessor picture, PictureAccessor maskPicture)
+{
+    framework::Picture *mask = checkNil(picture(), "picture")->Mask(true);
+    Graphics *surface = checkNil(checkNil(mask, "mask")->GetGraphics(), "mask graphics");
+    surface->DrawPicture(maskPicture(), 0, 0, Graphics::kLeftOut, Graphics::kLeftOut, 0, 0,
+                         Graphics::kLeftOut, Graphics::kLeftOut);
+}
+
+} // namespace
+
+AboutWindow::AboutWindow() : framework::Window(kClassName) {}
+
+void AboutWindow::Layout()
+{
+    framework::SetProperties(this, about_window_design::WindowBlock());
+}
+
+void AboutWindow::CreateControls()
+{
+    _CreateControls0();
+}
+
+void AboutWindow::_CreateControls0()
+{
+    for (const about_window_design::ControlDeclaration &control : about_window_design::Controls()) {
+        const QString name = QString::fromLatin1(control.name);
+        CreateControl(control.controlClass, name, control.block);
+        BindControlEvents(name);
+    }
+}
+
+void AboutWindow::BindControlEvents(const QString &controlName)
+{
+    using framework::MakeDelegate;
+    BindEvents<AboutWindow>(
+        this, controlName,
+        {{"AppIconCanvas", "Paint", &MakeDelegate<&AboutWindow::AppIconCanvas_Paint>,
+          "( Graphics )"},
+         {"StatAppName", "Open", &MakeDelegate<&AboutWindow::StatAppName_Open>, "(  )"},
+         {"StatAppVersion", "Open", &MakeDelegate<&AboutWindow::StatAppVersion_Open>, "(  )"},
+         {"EditAppCredits", "Open", &MakeDelegate<&AboutWindow::EditAppCredits_Open>, "(  )"},
+         {"StatAppCopyright", "Open", &MakeDelegate<&AboutWindow::StatAppCopyright_Open>, "(  )"},
+         {"TarvexIconCanvas", "MouseDown", &MakeDelegate<&AboutWindow::TarvexIconCanvas_MouseDown>,
+          "( Int32, Int32 ) as Boolean"},
+         {"TarvexIconCanvas", "Paint", &MakeDelegate<&AboutWindow::TarvexIconCanvas_Paint>,
+          "( Graphics )"}});
+}
+
+void AboutWindow::AddMenuHandlers()
+{
+    AddMenuHandler(QStringLiteral("FileCloseWindow"), [this] { return _FileCloseWindow_Action(); });
+}
+
+bool AboutWindow::_FileCloseWindow_Action()
+{
+    close();
+    return false;
+}
+
+// The labels and the field keep their design-time fonts.
+void AboutWindow::StatAppName_Open(framework::StaticText *) {}
+void AboutWindow::StatAppVersion_Open(framework::StaticText *) {}
+void AboutWindow::EditAppCredits_Open(framework::EditField *) {}
+void AboutWindow::StatAppCopyright_Open(framework::StaticText *) {}
+
+void AboutWindow::AppIconCanvas_Paint(framework::Canvas *, Graphics *g)
+{
+    copyMask(&AboutIcon, &AboutMask);
+    checkNil(g, "graphics");
+    // The whole icon, whatever its size, fills the 64 by 64 canvas.
+    framework::Picture *icon = checkNil(AboutIcon(), "AboutIcon");
+    g->DrawPicture(AboutIcon(), 0, 0, 64, 64, 0, 0, icon->Width(), icon->Height());
+}
+
+void AboutWindow::TarvexIconCanvas_Paint(framework::Canvas *, Graphics *g)
+{
+    copyMask(&MwTarvexHzMd, &MwTarvexHzMdMask);
+    checkNil(g, "graphics");
+    // The badge is drawn unscaled: only its top-left 216 by 30 pixels show.
+    g->DrawPicture(MwTarvexHzMd(), 0, 0, 216, 30, 0, 0, 216, 30);
+}
+
+bool AboutWindow::TarvexIconCanvas_MouseDown(framework::Canvas *, int, int)
+{
+    framework::Desktop().ShowURL(QStringLiteral("http://www.qt.io"));
+    return false;
+}
+
+void AboutWindow::Show(bool useCredits)
+{
+    m_useCredits = useCredits;
+    SetupWindow();
+    framework::Window::Show();
+}
+
+void AboutWindow::SetupWindow()
+{
+    ControlAs<framework::StaticText>(QStringLiteral("StatAppName"))
+        ->SetText(QStringLiteral("Lumivu Enabler"));
+    ControlAs<framework::StaticText>(QStringLiteral("StatAppVersion"))
+        ->SetText(QStringLiteral("Version ") + VersionString());
+    ControlAs<framework::StaticText>(QStringLiteral("StatAppCopyright"))
+        ->SetText(lumivu::AboutRightsNotice());
+    if (m_useCredits) {
+        SetCreditsFieldText(lumivu::AboutCreditsText(), true);
+        SetControlTop(QStringLiteral("StatAppCopyright"), kWithCredits.copyrightTop);
+        ControlByName(QStringLiteral("EditAppCredits"))->setVisible(true);
+        // The field follows the edges, so the design height gives it back its design size.
+        SetHeight(kWithCredits.height);
+        SetControlTop(QStringLiteral("TarvexIconCanvas"), kWithCredits.badgeTop);
+    } else {
+        ControlByName(QStringLiteral("EditAppCredits"))->setVisible(false);
+        SetControlTop(QStringLiteral("StatAppCopyright"), kWithoutCredits.copyrightTop);
+        SetHeight(kWithoutCredits.height);
+        SetControlTop(QStringLiteral("TarvexIconCanvas"), kWithoutCredits.badgeTop);
+    }
+}
+
+void AboutWindow::SetCreditsFieldText(const QString &text, bool isMarkup)
+{
+    const auto field = [this] {
+        return ControlAs<framework::EditField>(QStringLiteral("EditAppCredits"));
+    };
+    field()->SetText(text);
+    if (!isMarkup)
+        return;
+    lumivu::TextEditStyledText styled(*checkNil(field()->textEdit(), "credits editor"));
+    lumivu::ApplyTagMarkup(styled, lumivu::TagMarkupForm::AboutCredits);
+}
+
+QString AboutWindow::VersionString() const
+{
+    const auto number = [](int value) { return QString::number(value); };
+    QString version = number(instance::App()->MajorVersion()) + QLatin1Char('.') +
+                      number(instance::App()->MinorVersion()) + QLatin1Char('.') +
+                      number(instance::App()->BugVersion());
+    switch (instance::App()->StageCode()) {
+    case 0: // development
+        version += QStringLiteral(" Dev. (");
+        break;
+    case 1: // alpha
+        version += QStringLiteral("a (");
+        break;
+    case 2: // beta
+        version += QStringLiteral("b (");
+        break;
+    case 3: // final
+        version += QStringLiteral(" (");
+        break;
+    default: // an unknown stage shows the three numbers alone
+        return version;
+    }
+    return version + number(instance::App()->NonReleaseVersion()) + QLatin1Char(')');
+}
+
+void AboutWindow::SetControlTop(const QString &controlName, int top)
+{
+    QWidget *control = ControlByName(controlName);
+    control->move(control->x(), top);
+}
+
+namespace instance
+{
+
+::AboutWindow *AboutWindow()
+{
+    return framework::ImplicitInstance<::AboutWindow>();
+}
+
+} // namespace instance

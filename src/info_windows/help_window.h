@@ -1,0 +1,35 @@
+#pragma once
+
+#include "framework/window.h"
+
+namespace framework
+{
+class EditField;
+}
+
+// The Help window: one read-only styled field that fills the resizable window, holding the help
+// text, which is styled once when the window is created. It keeps no state outside its field.
+class winHelp : public framework::Window
+{
+    Q_OBJECT
+public:
+    static constexpr const char *kClassName = "winHelp.winHelp";
+    winHelp();
+
+    // Open handler of EditField1: turns the field's tag markup into styles.
+    void EditField1_Open(framework::EditField *field);
+
+protected:
+    void Layout() override;
+    void CreateControls() override;
+    void AddMenuHandlers() override;
+
+private:
+    void _CreateControls0();
+};
+
+namespace instance
+{
+// The open Help window, or a new one.
+::winHelp *winHelp();
+} // namespace instance
