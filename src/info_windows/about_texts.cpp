@@ -26,7 +26,8 @@ QString AboutCreditsText()
 
 QString AboutRightsNotice()
 {
-    return QStringLiteral("Copyright (c) 2026 ") + QLatin1String(Authors) +
+    // Short enough for one line of the About box's notice at 10 points.
+    return QString::fromUtf8("\u00a9 2026 ") + QLatin1String(Authors) +
            QStringLiteral(",\rAll rights reserved.");
 }
 

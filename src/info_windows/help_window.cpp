@@ -31,7 +31,9 @@ QByteArray windowBlock()
 // text area fills it; locked to all four edges, it keeps that overhang when the window is resized.
 QByteArray fieldBlock()
 {
-    const ControlPlace place{"EditField1", -2, -2, 402, 402, 0, true, true, true, true};
+    // 2 pixels beyond every edge of the 400 x 400 window, so the field's border lies outside it
+    // and its text area fills the window.
+    const ControlPlace place{"EditField1", -2, -2, 404, 404, 0, true, true, true, true};
     CommonValues common;
     common.autoDeactivate = false;
     common.textSize = 12;

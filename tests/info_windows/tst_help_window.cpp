@@ -63,7 +63,7 @@ private slots:
         QVERIFY(!(help->windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(help->windowFlags() & Qt::WindowMinimizeButtonHint);
         EditField *field = helpField(help);
-        QCOMPARE(field->geometry(), QRect(-2, -2, 402, 402));
+        QCOMPARE(field->geometry(), QRect(-2, -2, 404, 404));
         QVERIFY(field->isMultiline());
         QVERIFY(field->textEdit()->isReadOnly());
         QCOMPARE(field->textEdit()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
@@ -156,7 +156,7 @@ private slots:
         winHelp *second = openHelp();
         QVERIFY(second != nullptr);
         QCOMPARE(second->content()->size(), QSize(400, 400));
-        QCOMPARE(helpField(second)->geometry(), QRect(-2, -2, 402, 402));
+        QCOMPARE(helpField(second)->geometry(), QRect(-2, -2, 404, 404));
         QCOMPARE(scrollBar(second)->value(), 0);
         QCOMPARE(helpField(second)->Text(), shownHelpText());
     }
@@ -177,11 +177,9 @@ private slots:
         winHelp *help = instance::winHelp();
         help->resize(requested);
         QTRY_COMPARE(help->content()->size(), content);
-        // Each edge of the field keeps its design distance to the window's edge: 2 pixels
-        // outside on the left and at the top, flush on the right and at the bottom
-        // (-2 + 402 = 400 at the design size).
+        // The field stays 2 pixels beyond each edge of the window.
         QCOMPARE(helpField(help)->geometry(),
-                 QRect(-2, -2, content.width() + 2, content.height() + 2));
+                 QRect(-2, -2, content.width() + 4, content.height() + 4));
     }
 };
 
