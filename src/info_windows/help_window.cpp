@@ -27,12 +27,10 @@ QByteArray windowBlock()
     }));
 }
 
-// The field reaches 2 pixels past every edge, so its border lies outside the window and its
-// text area fills it; locked to all four edges, it keeps that overhang when the window is resized.
+// The field reaches 2 pixels past every edge of the 400 x 400 window, so its border lies outside
+// the window and its text area fills it; locked to all four edges, it keeps that overhang when the window is resized.
 QByteArray fieldBlock()
 {
-    // 2 pixels beyond every edge of the 400 x 400 window, so the field's border lies outside it
-    // and its text area fills the window.
     const ControlPlace place{"EditField1", -2, -2, 404, 404, 0, true, true, true, true};
     CommonValues common;
     common.autoDeactivate = false;
