@@ -8,7 +8,8 @@
 App::App(int &argc, char **argv) : framework::Application(argc, argv)
 {
     setApplicationName(QStringLiteral("lumivu-enabler"));
-    setApplicationDisplayName(QStringLiteral("Lumivu Enabler"));
+    // No display name: the platform would add it to every window's title.
+    SetTitle(QStringLiteral("Lumivu Enabler"));
     setApplicationVersion(QStringLiteral("%1.%2.%3")
                               .arg(lumivu::version::Major)
                               .arg(lumivu::version::Minor)

@@ -11,7 +11,6 @@ public:
     MenuBar1();
     const char *className() const override { return "MenuBar1"; }
 
-private:
     void Untitled0(); // File
     void Untitled1(); // Edit
     void Untitled2(); // Help

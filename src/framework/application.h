@@ -39,6 +39,10 @@ public:
 
     void SetMouseCursor(MouseCursor cursor);
 
+    // The name the application's messages carry in their title bar.
+    QString Title() const { return m_title; }
+    void SetTitle(const QString &title) { m_title = title; }
+
     struct VersionData {
         int major = 0, minor = 0, bug = 0, stageCode = 0, nonRelease = 0;
     };
@@ -59,6 +63,7 @@ private:
     MenuItem *m_menuBar = nullptr;
     QHash<QString, std::function<bool()>> m_menuHandlers;
     VersionData m_version;
+    QString m_title;
     bool m_exceptionReported = false;
 };
 

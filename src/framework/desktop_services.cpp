@@ -43,7 +43,9 @@ void QtDesktopServices::MsgBox(const QString &text)
         fprintf(stderr, "%s\n", qPrintable(text));
         return;
     }
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text,
+    const Application *application = GetAppObject();
+    QMessageBox box(QMessageBox::NoIcon,
+                    application != nullptr ? application->Title() : QStringLiteral(" "), text,
                     QMessageBox::Ok, QApplication::activeWindow());
     box.exec();
 }

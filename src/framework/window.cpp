@@ -142,7 +142,8 @@ void Window::ApplyDesign(const Design &design)
 {
     m_design = design;
     m_reference = QSize(design.width, design.height);
-    setWindowTitle(design.title);
+    // A platform shows the application's name in place of an empty title; a blank one shows none.
+    setWindowTitle(design.title.isEmpty() ? QStringLiteral(" ") : design.title);
     Qt::WindowFlags flags =
         Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
     if (design.closeButton)

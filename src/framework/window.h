@@ -35,6 +35,11 @@ public:
     // Window.Window: builds the window. Called once, by the class's accessor.
     void Construct();
 
+    // The construction hooks, raised by Construct in this order.
+    virtual void Layout() {}
+    virtual void CreateControls() {}
+    virtual void AddMenuHandlers() {}
+
     // Makes the window visible and brings it to the front.
     void Show();
 
@@ -108,10 +113,6 @@ signals:
     void closed();
 
 protected:
-    virtual void Layout() {}
-    virtual void CreateControls() {}
-    virtual void AddMenuHandlers() {}
-
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 

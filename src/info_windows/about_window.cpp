@@ -124,7 +124,7 @@ bool AboutWindow::TarvexIconCanvas_MouseDown(framework::Canvas *, int, int)
 
 void AboutWindow::Show(bool useCredits)
 {
-    m_useCredits = useCredits;
+    UseCredits = useCredits;
     SetupWindow();
     framework::Window::Show();
 }
@@ -137,7 +137,7 @@ void AboutWindow::SetupWindow()
         ->SetText(QStringLiteral("Version ") + VersionString());
     ControlAs<framework::StaticText>(QStringLiteral("StatAppCopyright"))
         ->SetText(lumivu::AboutRightsNotice());
-    if (m_useCredits) {
+    if (UseCredits) {
         SetCreditsFieldText(lumivu::AboutCreditsText(), true);
         SetControlTop(QStringLiteral("StatAppCopyright"), kWithCredits.copyrightTop);
         ControlByName(QStringLiteral("EditAppCredits"))->setVisible(true);

@@ -38,20 +38,21 @@ public:
     using framework::Window::Show;
     void Show(bool useCredits);
 
-protected:
     void Layout() override;
     void CreateControls() override;
     void AddMenuHandlers() override;
+    void _CreateControls0();
 
 private:
-    void _CreateControls0();
+    friend class TestAboutWindow;
+
     void BindControlEvents(const QString &controlName);
     void SetCreditsFieldText(const QString &text, bool isMarkup);
     void SetupWindow();
     QString VersionString() const;
     void SetControlTop(const QString &controlName, int top);
 
-    bool m_useCredits = false;
+    bool UseCredits = false;
 };
 
 namespace instance

@@ -19,13 +19,12 @@ public:
     // Open handler of EditField1: turns the field's tag markup into styles.
     void EditField1_Open(framework::EditField *field);
 
-protected:
     void Layout() override;
     void CreateControls() override;
     void AddMenuHandlers() override;
+    void _CreateControls0();
 
 private:
-    void _CreateControls0();
 };
 
 namespace instance

@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -186,8 +188,15 @@ private:
 
 // Saves what fill() puts into a PieceWriter through a temporary file beside path (beside the
 // target when path is a link), which replaces path only when complete.
+// The owner and permissions a saved file keeps: the page's own.
+struct FileAttributes {
+    QFileDevice::Permissions permissions;
+    uint ownerId;
+    uint groupId;
+};
+
 template <typename Fill>
-bool SaveWhole(const QString &path, QFileDevice::Permissions permissions, qsizetype expectedSize,
+bool SaveWhole(const QString &path, const FileAttributes &attributes, qsizetype expectedSize,
                Fill &&fill, QString *reason)
 {
     QSaveFile file(path);
@@ -196,7 +205,12 @@ bool SaveWhole(const QString &path, QFileDevice::Permissions permissions, qsizet
         return false;
     }
     // Best effort: some file systems keep no permissions, and that must not stop the write.
-    file.setPermissions(permissions);
+    file.setPermissions(attributes.permissions);
+    // The save makes a new file, owned by whoever runs this. Hand it to the page's owner, so a
+    // user's page rewritten by an administrator stays the user's. Allowed only where the system
+    // allows it; where it does not, the file simply stays ours.
+    if (::fchown(file.handle(), attributes.ownerId, attributes.groupId) != 0)
+        ::fchown(file.handle(), uid_t(-1), attributes.groupId);
     PieceWriter writer(file, expectedSize);
     fill(writer);
     if (!writer.Finish() || !file.commit()) {
@@ -289,15 +303,16 @@ PageResult EnablePage(const QString &pagePath, const std::function<void()> &pend
         return Failed(PageFailure::CannotRead, page.errorString());
     // A backup of a private page stays private, and the page keeps its permissions. The "user"
     // flags tell what this process may do; Qt would turn them into owner bits, so they are dropped.
-    const QFileDevice::Permissions permissions =
+    const FileAttributes attributes{
         page.permissions() &
-        ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+            ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+        pageInfo.ownerId(), pageInfo.groupId()};
     page.close();
 
     PageResult result;
     const QString backupPath = QDir(folder).filePath(*backupName);
     const auto putBytes = [&bytes](PieceWriter &put) { put(bytes.constData(), bytes.size()); };
-    if (!SaveWhole(backupPath, permissions, bytes.size(), putBytes, &result.reason)) {
+    if (!SaveWhole(backupPath, attributes, bytes.size(), putBytes, &result.reason)) {
         result.failure = PageFailure::NoBackup;
         return result;
     }
@@ -308,7 +323,7 @@ PageResult EnablePage(const QString &pagePath, const std::function<void()> &pend
     // and a link stays a link: the save goes to its target.
     const PageRewrite rewrite(bytes.constData(), bytes.constData() + bytes.size());
     const auto putNewText = [&rewrite](PieceWriter &put) { rewrite.PutAll(put); };
-    if (!SaveWhole(pagePath, permissions, bytes.size(), putNewText, &result.reason))
+    if (!SaveWhole(pagePath, attributes, bytes.size(), putNewText, &result.reason))
         result.failure = PageFailure::CannotWrite;
     return result;
 }

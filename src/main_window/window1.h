@@ -42,14 +42,12 @@ public:
     // Appends one page to the list: its file name as the text, its absolute path as the tag.
     void ReadFolderItem(const QString &path);
 
-protected:
     void Layout() override;
     void CreateControls() override;
     void AddMenuHandlers() override;
-
-private:
     void _CreateControls0();
 
+private:
     // Removes every selected row; with selectNext, selects the row that took the place of the
     // lowest removed one.
     void DeleteItem(bool selectNext);

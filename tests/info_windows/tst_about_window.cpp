@@ -161,7 +161,8 @@ private slots:
     {
         AboutWindow *box = instance::AboutWindow();
         QVERIFY(box->isVisible());
-        QCOMPARE(box->windowTitle(), QString());
+        QCOMPARE(box->design().title, QString());
+        QVERIFY(box->windowTitle().trimmed().isEmpty()); // blank, so no name stands in for it
         QCOMPARE(box->content()->size(), QSize(284, 366));
         QCOMPARE(box->minimumSize(), box->maximumSize());
         const Qt::WindowFlags flags = box->windowFlags();
@@ -249,6 +250,25 @@ private slots:
                          qPrintable(QStringLiteral("line %1 column %2").arg(line + 1).arg(column)));
             position += int(lines.at(line).size()) + 1;
         }
+    }
+
+    void creditsWithoutMarkupAreLeftAsText()
+    {
+        AboutWindow *box = instance::AboutWindow();
+        box->Show(true);
+        const QString markup = QStringLiteral("<b>Author:</b>\r<font size=\"10\">small</font>");
+        box->SetCreditsFieldText(markup, false);
+        EditField *field = creditsField(box);
+        QCOMPARE(field->Text(), markup); // the tags show as they are
+        lumivu::TextDocumentStyledText styled(*field->textEdit()->document());
+        for (int position = 0; position < markup.size(); ++position)
+            QVERIFY(styled.characterStyle(position) == (lumivu::CharacterStyle{false, false, 12}));
+        // Only the assignment touched the field: a new text's cursor at the start, no selection.
+        QCOMPARE(field->textEdit()->textCursor().position(), 0);
+        QVERIFY(!field->textEdit()->textCursor().hasSelection());
+        // With markup the same text is styled and its tags go.
+        box->SetCreditsFieldText(markup, true);
+        QCOMPARE(field->Text(), QString("Author:\rsmall"));
     }
 
     void forms_data()

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <unistd.h>
+
 using namespace lumivu;
 
 namespace
@@ -83,6 +85,7 @@ private slots:
     void enablePageFolderGoneDuringSearch();
     void enablePageKeepsPermissions_data();
     void enablePageKeepsPermissions();
+    void enablePageKeepsTheOwner();
     void enablePageThroughSymlink();
     void describePageFailure_data();
     void describePageFailure();
@@ -506,6 +509,26 @@ void TestPageEnabler::enablePageKeepsPermissions()
     QCOMPARE(ReadFile(page), RewritePageText(kPage));
     QCOMPARE(QFile::permissions(page) & ~user, permissions(mode));
     QCOMPARE(QFile::permissions(result.backupPath) & ~user, permissions(mode));
+}
+
+void TestPageEnabler::enablePageKeepsTheOwner()
+{
+    if (::geteuid() != 0)
+        QSKIP("only an administrator can give a file to another user");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString page = dir.filePath("index.html");
+    WriteFile(page, kPage);
+    QCOMPARE(::chown(QFile::encodeName(page).constData(), 4321, 4322), 0);
+
+    const PageResult result = EnablePage(page);
+
+    QCOMPARE(result.failure, PageFailure::None);
+    QCOMPARE(ReadFile(page), RewritePageText(kPage));
+    for (const QString &path : {page, result.backupPath}) {
+        QCOMPARE(QFileInfo(path).ownerId(), 4321u);
+        QCOMPARE(QFileInfo(path).groupId(), 4322u);
+    }
 }
 
 void TestPageEnabler::enablePageThroughSymlink()
