@@ -8,6 +8,13 @@
 namespace framework
 {
 
+// One control of a window's declaration: its name, its framework class and its encoded block.
+struct ControlDeclaration {
+    const char *name;
+    const char *controlClass;
+    QByteArray block;
+};
+
 struct ControlPlace {
     const char *name;
     int left, top, width, height;

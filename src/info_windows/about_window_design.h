@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/control_blocks.h"
+
 #include <QByteArray>
 #include <QList>
 
@@ -9,11 +11,7 @@
 namespace about_window_design
 {
 
-struct ControlDeclaration {
-    const char *name;
-    const char *controlClass;
-    QByteArray block;
-};
+using framework::ControlDeclaration;
 
 QByteArray WindowBlock();
 const QList<ControlDeclaration> &Controls();

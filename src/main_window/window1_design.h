@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/control_blocks.h"
+
 #include <QByteArray>
 #include <QList>
 
@@ -8,11 +10,7 @@
 namespace window1_design
 {
 
-struct ControlDeclaration {
-    const char *name;
-    const char *controlClass;
-    QByteArray block;
-};
+using framework::ControlDeclaration;
 
 QByteArray WindowBlock();
 const QList<ControlDeclaration> &Controls();
