@@ -36,17 +36,23 @@ std::unique_ptr<DesktopServices> SetDesktop(std::unique_ptr<DesktopServices> ser
     return previous;
 }
 
-void QtDesktopServices::MsgBox(const QString &text)
+void QtDesktopServices::MsgBox(const QString &text, const QString &details)
 {
     if (qobject_cast<QApplication *>(QCoreApplication::instance()) == nullptr) {
         // Before the application object exists there is nothing to show a window with.
         fprintf(stderr, "%s\n", qPrintable(text));
+        if (!details.isEmpty())
+            fprintf(stderr, "%s\n", qPrintable(details));
         return;
     }
     const Application *application = GetAppObject();
     QMessageBox box(QMessageBox::NoIcon,
                     application != nullptr ? application->Title() : QStringLiteral(" "), text,
                     QMessageBox::Ok, QApplication::activeWindow());
+    // Paths and names are shown as written, never read as markup or links.
+    box.setTextFormat(Qt::PlainText);
+    if (!details.isEmpty())
+        box.setDetailedText(details);
     box.exec();
 }
 

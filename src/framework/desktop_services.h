@@ -22,8 +22,10 @@ class DesktopServices
 public:
     virtual ~DesktopServices() = default;
 
-    // A modal message; returns when the user has dismissed it.
-    virtual void MsgBox(const QString &text) = 0;
+    // A modal message, shown as plain text; returns when the user has dismissed it. Details, when
+    // given, can be shown below the message and scrolled, so a long list never makes the message
+    // taller than the screen.
+    virtual void MsgBox(const QString &text, const QString &details = QString()) = 0;
     // The save dialog filtered to the registered file type of that name, proposing a file
     // name; the chosen path, or nullopt when the user cancelled.
     virtual std::optional<QString> GetSaveFolderItem(const QString &fileTypeName,
@@ -46,7 +48,7 @@ std::unique_ptr<DesktopServices> SetDesktop(std::unique_ptr<DesktopServices> ser
 class QtDesktopServices : public DesktopServices
 {
 public:
-    void MsgBox(const QString &text) override;
+    void MsgBox(const QString &text, const QString &details = QString()) override;
     std::optional<QString> GetSaveFolderItem(const QString &fileTypeName,
                                              const QString &proposedName) override;
     void LaunchFolder(const QString &folderPath) override;

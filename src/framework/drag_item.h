@@ -11,7 +11,10 @@ namespace framework
 class DragItem
 {
 public:
-    explicit DragItem(QStringList items) : m_items(std::move(items)) {}
+    explicit DragItem(QStringList items, QStringList unnamable = {})
+        : m_items(std::move(items)), m_unnamable(std::move(unnamable))
+    {
+    }
 
     bool FolderItemAvailable() const
     {
@@ -21,8 +24,13 @@ public:
     // Moves to the next item; false when none is left.
     bool NextItem() { return ++m_index < m_items.size(); }
 
+    // Dropped files left out because their names are not valid UTF-8 (shown with replacement
+    // characters).
+    const QStringList &UnnamableFiles() const { return m_unnamable; }
+
 private:
     QStringList m_items;
+    QStringList m_unnamable;
     qsizetype m_index = 0;
 };
 

@@ -8,6 +8,7 @@
 
 #include <QCollator>
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMimeData>
@@ -196,7 +197,7 @@ void Listbox::AcceptFileDrop(const QString &fileTypeName)
         m_acceptedTypes.append(fileTypeName);
 }
 
-QStringList Listbox::acceptedFiles(const QMimeData *mime) const
+QStringList Listbox::acceptedFiles(const QMimeData *mime, QStringList *unnamable) const
 {
     QStringList files;
     if (mime == nullptr || !mime->hasUrls())
@@ -204,6 +205,15 @@ QStringList Listbox::acceptedFiles(const QMimeData *mime) const
     for (const QUrl &url : mime->urls()) {
         if (!url.isLocalFile())
             continue;
+        // A name whose bytes are not UTF-8 cannot be told apart from others as text, and the file
+        // could not be found again by it: it is set aside, for the window to say so.
+        const QByteArray nameBytes =
+            QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+        if (QFile::encodeName(url.toLocalFile()) != nameBytes) {
+            if (unnamable != nullptr)
+                unnamable->append(url.toLocalFile());
+            continue;
+        }
         const QFileInfo info(url.toLocalFile());
         if (info.isDir())
             continue;
@@ -302,7 +312,8 @@ void Listbox::contextMenuEvent(QContextMenuEvent *event)
 // Files from outside are copied in when the drag carries one the list accepts.
 static void answerExternalDrag(const Listbox *list, QDragMoveEvent *event)
 {
-    if (!list->acceptedFiles(event->mimeData()).isEmpty()) {
+    QStringList unnamable;
+    if (!list->acceptedFiles(event->mimeData(), &unnamable).isEmpty() || !unnamable.isEmpty()) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
     } else {
@@ -332,14 +343,15 @@ void Listbox::dropEvent(QDropEvent *event)
         QTreeWidget::dropEvent(event);
         return;
     }
-    const QStringList files = acceptedFiles(event->mimeData());
-    if (files.isEmpty()) {
+    QStringList unnamable;
+    const QStringList files = acceptedFiles(event->mimeData(), &unnamable);
+    if (files.isEmpty() && unnamable.isEmpty()) {
         event->ignore();
         return;
     }
     event->setDropAction(Qt::CopyAction);
     event->accept();
-    DragItem items(files);
+    DragItem items(files, unnamable);
     raiseVoidEvent<DragItem *, int>(QStringLiteral("DropObject"), &items, int(event->dropAction()));
 }
 

@@ -49,7 +49,9 @@ public:
     // Accepts drops of local files of the registered file type of that name.
     void AcceptFileDrop(const QString &fileTypeName);
     // The files of a drop that the list accepts, in the drop's order.
-    QStringList acceptedFiles(const QMimeData *mime) const;
+    // The dropped files of an accepted type, as absolute paths; with unnamable, also the files
+    // whose names are not valid UTF-8, which are never among the accepted ones.
+    QStringList acceptedFiles(const QMimeData *mime, QStringList *unnamable = nullptr) const;
 
 protected:
     void applyClassProperty(const PropertyRecord &record) override;

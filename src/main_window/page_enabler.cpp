@@ -1,16 +1,19 @@
 #include "main_window/page_enabler.h"
 
+#include "core/file_io.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstring>
-#include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace lumivu
 {
@@ -38,92 +41,166 @@ bool IsEndTagAt(const char *p, const char *end, const char (&name)[5])
     return true;
 }
 
-// The first c in [from, to), or to when there is none. memchr keeps a 100 MB page fast.
-const char *Find(const char *from, const char *to, char c)
+#if defined(__SSE2__)
+// Bit i set where p[i] is c, for the 16 bytes from p.
+unsigned MatchMask(const char *p, __m128i c)
 {
-    const void *found = std::memchr(from, c, to - from);
-    return found ? static_cast<const char *>(found) : to;
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, c)));
 }
+#endif
 
-// The first end tag "</name>" in [begin, end), in any letter case; end when there is none.
-const char *FindEndTag(const char *begin, const char *end, const char (&name)[5])
-{
-    for (const char *p = begin; (p = Find(p, end, '<')) != end; ++p) {
-        if (IsEndTagAt(p, end, name))
-            return p;
-    }
-    return end;
-}
+// The first "</head>" and the first "</body>" in [begin, end), in any letter case; end for a tag
+// that is not there. One pass, sixteen bytes at a time, looking only where "</" starts.
+struct EndTags {
+    const char *head;
+    const char *body;
+};
 
-// Lone CRs and lone LFs: each grows by one byte when it becomes CR LF; a CR LF pair stays as it is.
-qsizetype CountLoneLineEnds(const char *begin, const char *end)
+EndTags FindEndTags(const char *begin, const char *end)
 {
-    qsizetype count = 0;
-    for (const char *p = begin; (p = Find(p, end, '\n')) != end; ++p)
-        ++count;
-    for (const char *p = begin; (p = Find(p, end, '\r')) != end; ++p)
-        count += (p + 1 < end && p[1] == '\n') ? -1 : 1;
-    return count;
-}
-
-// Puts [from, to) with every line end made CR LF. A segment never ends between the CR and LF of a
-// pair: segments end at a tag or at the end of the page.
-template <typename Put> void PutWithCrLf(const char *from, const char *to, Put &put)
-{
-    const char *cr = Find(from, to, '\r');
-    const char *lf = Find(from, to, '\n');
-    for (;;) {
-        const char *stop = std::min(cr, lf);
-        put(from, stop - from);
-        if (stop == to)
-            return;
-        put("\r\n", 2);
-        if (stop == cr) {
-            from = (lf != to && lf == cr + 1) ? lf + 1 : cr + 1;
-            cr = Find(from, to, '\r');
-        } else {
-            from = lf + 1;
+    EndTags tags{end, end};
+    // True when both are found.
+    const auto check = [&](const char *p) {
+        if (tags.head == end && IsEndTagAt(p, end, "head"))
+            tags.head = p;
+        else if (tags.body == end && IsEndTagAt(p, end, "body"))
+            tags.body = p;
+        return tags.head != end && tags.body != end;
+    };
+    const char *p = begin;
+#if defined(__SSE2__)
+    const __m128i lt = _mm_set1_epi8('<');
+    const __m128i slash = _mm_set1_epi8('/');
+    for (; end - p > 16; p += 16) {
+        for (unsigned starts = MatchMask(p, lt) & MatchMask(p + 1, slash); starts != 0;
+             starts &= starts - 1) {
+            if (check(p + std::countr_zero(starts)))
+                return tags;
         }
-        if (lf < from)
-            lf = Find(from, to, '\n');
     }
+#endif
+    for (; p < end; ++p) {
+        if (*p == '<' && check(p))
+            return tags;
+    }
+    return tags;
 }
 
-// Where the snippets go. The tags hold no line end, so they are the same whether looked for before
-// or after the line ends are made CR LF; one copy then does both.
+// Lone CRs and lone LFs: each grows by one byte when it becomes CR LF; a CR LF pair stays as it
+// is. So the growth is the CRs and LFs less two for every pair.
+qsizetype LineEndGrowth(const char *begin, const char *end)
+{
+    qsizetype ends = 0;
+    qsizetype pairs = 0;
+    const char *p = begin;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; end - p > 16; p += 16) {
+        const unsigned crs = MatchMask(p, cr);
+        const unsigned lfs = MatchMask(p, lf);
+        ends += std::popcount(crs) + std::popcount(lfs);
+        pairs += std::popcount(crs & MatchMask(p + 1, lf));
+    }
+#endif
+    for (; p < end; ++p) {
+        if (*p == '\r' || *p == '\n')
+            ++ends;
+        if (*p == '\r' && p + 1 < end && p[1] == '\n')
+            ++pairs;
+    }
+    return ends - 2 * pairs;
+}
+
+// Copies [from, to) to out with every line end made CR LF; returns where the copy ends. outEnd
+// bounds the whole output: sixteen bytes are stored at a time while that many fit before it. A
+// segment never ends between the CR and LF of a pair: segments end at a tag or at the end.
+char *CopyWithCrLf(const char *from, const char *to, char *out, const char *outEnd)
+{
+    const char *p = from;
+    const auto putLineEnd = [&] {
+        p += (*p == '\r' && p + 1 < to && p[1] == '\n') ? 2 : 1;
+        out[0] = '\r';
+        out[1] = '\n';
+        out += 2;
+    };
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    while (to - p >= 16 && outEnd - out >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const unsigned ends = unsigned(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf))));
+        // All sixteen go out; only those before the first line end count.
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), bytes);
+        if (ends == 0) {
+            p += 16;
+            out += 16;
+            continue;
+        }
+        const int before = std::countr_zero(ends);
+        p += before;
+        out += before;
+        putLineEnd();
+    }
+#else
+    (void)outEnd;
+#endif
+    while (p < to) {
+        if (*p == '\r' || *p == '\n')
+            putLineEnd();
+        else
+            *out++ = *p++;
+    }
+    return out;
+}
+
+// The new text of a page: where the snippets go, how large it is, and its bytes. The tags hold no
+// line end, so they are the same whether looked for before or after the line ends are made CR LF.
 class PageRewrite
 {
 public:
-    PageRewrite(const char *begin, const char *end) : begin_(begin), end_(end)
+    PageRewrite(const char *begin, const char *end) : m_begin(begin), m_end(end)
     {
-        insertions_[0] = {FindEndTag(begin, end, "head"), HeadSnippet() + "</head>"};
-        insertions_[1] = {FindEndTag(begin, end, "body"), SlideshowSnippet() + "</body>"};
-        if (insertions_[1].at < insertions_[0].at)
-            std::swap(insertions_[0], insertions_[1]);
+        const EndTags tags = FindEndTags(begin, end);
+        m_insertions[0] = {tags.head, HeadSnippet() + "</head>"};
+        m_insertions[1] = {tags.body, SlideshowSnippet() + "</body>"};
+        if (m_insertions[1].at < m_insertions[0].at)
+            std::swap(m_insertions[0], m_insertions[1]);
     }
 
-    qsizetype Size() const
+    bool placed(const char (&tag)[8]) const
     {
-        qsizetype size = (end_ - begin_) + CountLoneLineEnds(begin_, end_);
-        for (const Insertion &insertion : insertions_) {
-            if (insertion.at != end_)
+        for (const Insertion &insertion : m_insertions) {
+            if (insertion.at != m_end && insertion.text.endsWith(tag))
+                return true;
+        }
+        return false;
+    }
+
+    QByteArray text() const
+    {
+        qsizetype size = (m_end - m_begin) + LineEndGrowth(m_begin, m_end);
+        for (const Insertion &insertion : m_insertions) {
+            if (insertion.at != m_end)
                 size += insertion.text.size() - kTagLength;
         }
-        return size;
-    }
-
-    // Hands the new text to put(data, size), piece by piece, in order.
-    template <typename Put> void PutAll(Put &&put) const
-    {
-        const char *from = begin_;
-        for (const Insertion &insertion : insertions_) {
-            if (insertion.at == end_)
+        QByteArray result(size, Qt::Uninitialized);
+        char *out = result.data();
+        const char *outEnd = out + size;
+        const char *from = m_begin;
+        for (const Insertion &insertion : m_insertions) {
+            if (insertion.at == m_end)
                 continue;
-            PutWithCrLf(from, insertion.at, put);
-            put(insertion.text.constData(), insertion.text.size());
+            out = CopyWithCrLf(from, insertion.at, out, outEnd);
+            std::memcpy(out, insertion.text.constData(), size_t(insertion.text.size()));
+            out += insertion.text.size();
             from = insertion.at + kTagLength;
         }
-        PutWithCrLf(from, end_, put);
+        out = CopyWithCrLf(from, m_end, out, outEnd);
+        Q_ASSERT(out == outEnd);
+        return result;
     }
 
 private:
@@ -131,101 +208,26 @@ private:
         const char *at = nullptr; // end when the tag is missing
         QByteArray text;          // the snippet followed by the tag in lower case
     };
-    const char *begin_;
-    const char *end_;
-    std::array<Insertion, 2> insertions_;
+    const char *m_begin;
+    const char *m_end;
+    std::array<Insertion, 2> m_insertions;
 };
 
-// Gathers small pieces into writes of a modest size: on Linux one write of a 100 MB page takes ten
-// times as long as 256 KB writes, and a write per line would cost more still.
-class PieceWriter
-{
-public:
-    PieceWriter(QIODevice &device, qsizetype expectedSize)
-        : device_(device), capacity_(std::clamp<qsizetype>(expectedSize, 1, kMaxPiece)),
-          buffer_(std::make_unique_for_overwrite<char[]>(capacity_))
-    {
-    }
-
-    void operator()(const char *data, qsizetype size)
-    {
-        if (used_ + size > capacity_) {
-            Flush();
-            for (; size > capacity_; data += capacity_, size -= capacity_)
-                Write(data, capacity_);
-        }
-        std::memcpy(buffer_.get() + used_, data, size);
-        used_ += size;
-    }
-
-    bool Finish()
-    {
-        Flush();
-        return ok_;
-    }
-
-private:
-    static constexpr qsizetype kMaxPiece = 256 * 1024;
-
-    void Flush()
-    {
-        Write(buffer_.get(), used_);
-        used_ = 0;
-    }
-
-    void Write(const char *data, qsizetype size)
-    {
-        if (ok_ && size > 0)
-            ok_ = device_.write(data, size) == size;
-    }
-
-    QIODevice &device_;
-    const qsizetype capacity_;
-    const std::unique_ptr<char[]> buffer_;
-    qsizetype used_ = 0;
-    bool ok_ = true; // the first failed write ends the writing; the save is then not committed
-};
-
-// Saves what fill() puts into a PieceWriter through a temporary file beside path (beside the
-// target when path is a link), which replaces path only when complete.
-// The owner and permissions a saved file keeps: the page's own.
-struct FileAttributes {
-    QFileDevice::Permissions permissions;
-    uint ownerId;
-    uint groupId;
-};
-
-template <typename Fill>
-bool SaveWhole(const QString &path, const FileAttributes &attributes, qsizetype expectedSize,
-               Fill &&fill, QString *reason)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *reason = file.errorString();
-        return false;
-    }
-    // Best effort: some file systems keep no permissions, and that must not stop the write.
-    file.setPermissions(attributes.permissions);
-    // The save makes a new file, owned by whoever runs this. Hand it to the page's owner, so a
-    // user's page rewritten by an administrator stays the user's. Allowed only where the system
-    // allows it; where it does not, the file simply stays ours.
-    if (::fchown(file.handle(), attributes.ownerId, attributes.groupId) != 0)
-        ::fchown(file.handle(), uid_t(-1), attributes.groupId);
-    PieceWriter writer(file, expectedSize);
-    fill(writer);
-    if (!writer.Finish() || !file.commit()) {
-        *reason = file.errorString();
-        return false;
-    }
-    return true;
-}
-
-PageResult Failed(PageFailure failure, const QString &reason)
+PageResult Failed(PageFailure failure, const QString &reason = QString())
 {
     PageResult result;
     result.failure = failure;
     result.reason = reason;
     return result;
+}
+
+// How a failed look at the page is reported: a name that leads nowhere is a missing file.
+PageResult FailedToFind(const FileResult &status)
+{
+    if (status.error == FileResult::kNotRegularFile)
+        return Failed(PageFailure::NotRegularFile);
+    const bool missing = status.error == ENOENT || status.error == ENOTDIR;
+    return Failed(missing ? PageFailure::Missing : PageFailure::CannotRead, status.reason());
 }
 
 } // namespace
@@ -247,15 +249,41 @@ QByteArray SlideshowSnippet()
 
 QByteArray RewritePageText(const QByteArray &page)
 {
-    const PageRewrite rewrite(page.constData(), page.constData() + page.size());
-    QByteArray result(rewrite.Size(), Qt::Uninitialized);
-    char *out = result.data();
-    rewrite.PutAll([&out](const char *data, qsizetype size) {
-        std::memcpy(out, data, size);
-        out += size;
-    });
-    Q_ASSERT(out == result.constData() + result.size());
-    return result;
+    return PageRewrite(page.constData(), page.constData() + page.size()).text();
+}
+
+WideText DetectWideText(const QByteArray &page)
+{
+    const auto startsWith = [&page](const char *bytes, qsizetype size) {
+        return page.startsWith(QByteArrayView(bytes, size));
+    };
+    if (startsWith("\xFF\xFE\0\0", 4) || startsWith("\0\0\xFE\xFF", 4))
+        return WideText::Utf32;
+    if (startsWith("\xFF\xFE", 2) || startsWith("\xFE\xFF", 2))
+        return WideText::Utf16;
+    if (startsWith("\xEF\xBB\xBF", 3))
+        return WideText::None;
+    // Without a mark: in the first few kilobytes, ASCII characters written in two or four bytes
+    // leave zero bytes at one or three of every two or four places, and almost never elsewhere.
+    const qsizetype sample = std::min<qsizetype>(page.size(), 4096) & ~qsizetype(3);
+    if (sample < 4)
+        return WideText::None;
+    std::array<qsizetype, 4> zeros{};
+    for (qsizetype i = 0; i < sample; ++i) {
+        if (page[i] == '\0')
+            ++zeros[size_t(i % 4)];
+    }
+    const qsizetype perPlace = sample / 4;
+    const auto mostly = [perPlace](qsizetype count) { return count * 4 >= perPlace * 3; };
+    const auto rarely = [perPlace](qsizetype count) { return count * 8 <= perPlace; };
+    if ((rarely(zeros[0]) && mostly(zeros[1]) && mostly(zeros[2]) && mostly(zeros[3])) ||
+        (mostly(zeros[0]) && mostly(zeros[1]) && mostly(zeros[2]) && rarely(zeros[3])))
+        return WideText::Utf32;
+    const qsizetype even = zeros[0] + zeros[2];
+    const qsizetype odd = zeros[1] + zeros[3];
+    if ((rarely(even / 2) && mostly(odd / 2)) || (mostly(even / 2) && rarely(odd / 2)))
+        return WideText::Utf16;
+    return WideText::None;
 }
 
 std::optional<QString> ChooseBackupName(const QString &pageName,
@@ -276,13 +304,16 @@ std::optional<QString> ChooseBackupName(const QString &pageName,
 
 PageResult EnablePage(const QString &pagePath, const std::function<void()> &pendingPass)
 {
-    QFile page(pagePath);
-    if (!page.open(QIODevice::ReadOnly)) {
-        return Failed(QFileInfo::exists(pagePath) ? PageFailure::CannotRead : PageFailure::Missing,
-                      page.errorString());
-    }
+    // Only a regular file is ever opened: a pipe named like a page would block the walk.
+    FileIdentity found;
+    if (FileResult status = StatFile(pagePath, &found); !status.ok())
+        return FailedToFind(status);
+    if (!found.isRegular())
+        return Failed(PageFailure::NotRegularFile);
 
     // The backup lies beside the page as listed, also when the page is a link to a file elsewhere.
+    // The name is chosen before the page is read: the search lets pending events run, and an
+    // edit saved meanwhile must be what is read.
     const QFileInfo pageInfo(pagePath);
     const QString folder = pageInfo.absolutePath();
     const auto canMake = [&folder](const QString &) { return QFileInfo(folder).isDir(); };
@@ -297,34 +328,56 @@ PageResult EnablePage(const QString &pagePath, const std::function<void()> &pend
         return Failed(PageFailure::NoBackup,
                       qt_error_string(QFileInfo::exists(folder) ? ENOTDIR : ENOENT));
     }
+    const QString backupBase = pageInfo.fileName() + QStringLiteral(".bak");
+    const qint64 firstNumber = backupName->mid(backupBase.size()).toLongLong();
 
-    const QByteArray bytes = page.readAll();
-    if (page.error() != QFileDevice::NoError)
-        return Failed(PageFailure::CannotRead, page.errorString());
-    // A backup of a private page stays private, and the page keeps its permissions. The "user"
-    // flags tell what this process may do; Qt would turn them into owner bits, so they are dropped.
-    const FileAttributes attributes{
-        page.permissions() &
-            ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
-        pageInfo.ownerId(), pageInfo.groupId()};
-    page.close();
-
+    QByteArray bytes;
+    FileIdentity read;
+    if (FileResult status = ReadRegularFile(pagePath, &bytes, &read); !status.ok())
+        return FailedToFind(status);
+    switch (DetectWideText(bytes)) {
+    case WideText::Utf16:
+        return Failed(PageFailure::Utf16Text);
+    case WideText::Utf32:
+        return Failed(PageFailure::Utf32Text);
+    case WideText::None:
+        break;
+    }
+    const PageRewrite rewrite(bytes.constData(), bytes.constData() + bytes.size());
     PageResult result;
-    const QString backupPath = QDir(folder).filePath(*backupName);
-    const auto putBytes = [&bytes](PieceWriter &put) { put(bytes.constData(), bytes.size()); };
-    if (!SaveWhole(backupPath, attributes, bytes.size(), putBytes, &result.reason)) {
+    result.headSnippetPlaced = rewrite.placed("</head>");
+    result.slideshowSnippetPlaced = rewrite.placed("</body>");
+    // Nothing would go in but changed line ends.
+    if (!result.headSnippetPlaced && !result.slideshowSnippetPlaced)
+        return Failed(PageFailure::NoEndTags);
+    const QByteArray newText = rewrite.text();
+
+    if (pendingPass)
+        pendingPass();
+    // Saved over by someone else while events ran: left as it now is, and no backup is needed.
+    FileIdentity now;
+    if (!StatFile(pagePath, &now).ok() || !now.sameVersion(read))
+        return Failed(PageFailure::ChangedMeanwhile);
+
+    // A backup of a private page stays private, and belongs to the page's owner where it can.
+    QString claimed;
+    if (FileResult status =
+            WriteNewFileUnderFreeName(folder, backupBase, firstNumber, bytes, read, &claimed);
+        !status.ok()) {
         result.failure = PageFailure::NoBackup;
+        result.reason = status.reason();
         return result;
     }
-    result.backupPath = backupPath;
+    result.backupPath = QDir(folder).filePath(claimed);
 
-    // RewritePageText(bytes), put straight into the file without a second page in memory. The page
-    // keeps its exact permissions (the save would add the owner's write bit to a read-only page),
-    // and a link stays a link: the save goes to its target.
-    const PageRewrite rewrite(bytes.constData(), bytes.constData() + bytes.size());
-    const auto putNewText = [&rewrite](PieceWriter &put) { rewrite.PutAll(put); };
-    if (!SaveWhole(pagePath, attributes, bytes.size(), putNewText, &result.reason))
+    const ReplaceResult replaced = ReplaceFileContents(pagePath, newText, &read);
+    if (replaced.changedMeanwhile)
+        result.failure = PageFailure::ChangedMeanwhile;
+    else if (replaced.damaged)
+        result.failure = PageFailure::Damaged;
+    else if (!replaced.status.ok())
         result.failure = PageFailure::CannotWrite;
+    result.reason = replaced.status.reason();
     return result;
 }
 
@@ -335,12 +388,24 @@ QString DescribePageFailure(PageFailure failure)
         return QString();
     case PageFailure::Missing:
         return QStringLiteral("missing file");
-    case PageFailure::NoBackup:
-        return QStringLiteral("no backup possible");
+    case PageFailure::NotRegularFile:
+        return QStringLiteral("not a regular file");
     case PageFailure::CannotRead:
         return QStringLiteral("cannot read");
+    case PageFailure::Utf16Text:
+        return QStringLiteral("UTF-16 text is not supported");
+    case PageFailure::Utf32Text:
+        return QStringLiteral("UTF-32 text is not supported");
+    case PageFailure::NoEndTags:
+        return QStringLiteral("no </head> or </body> found");
+    case PageFailure::NoBackup:
+        return QStringLiteral("no backup possible");
     case PageFailure::CannotWrite:
         return QStringLiteral("cannot write");
+    case PageFailure::ChangedMeanwhile:
+        return QStringLiteral("changed while it was being enabled");
+    case PageFailure::Damaged:
+        return QStringLiteral("cannot write, and the page could not be put back as it was");
     }
     return QString();
 }

@@ -23,6 +23,11 @@ QByteArray SlideshowSnippet(); // the slideshow line, followed by CR LF
 // "</body>". The tags are found whatever their letter case and written back in lower case.
 QByteArray RewritePageText(const QByteArray &page);
 
+// Text in which every character takes two or four bytes: inserting ASCII bytes would break it.
+enum class WideText { None, Utf16, Utf32 };
+// Told by a byte-order mark, or by the zero bytes that such text puts beside ASCII characters.
+WideText DetectWideText(const QByteArray &page);
+
 // First free "<pageName>.bak<k>", k = 0, 1, 2, ... For each candidate: canMake(candidate) false =>
 // std::nullopt (no backup possible); else pendingPass() once; then exists(candidate) false => that
 // name.
@@ -31,19 +36,38 @@ std::optional<QString> ChooseBackupName(const QString &pageName,
                                         const std::function<bool(const QString &)> &exists,
                                         const std::function<void()> &pendingPass = {});
 
-enum class PageFailure { None, Missing, NoBackup, CannotRead, CannotWrite };
+enum class PageFailure {
+    None,
+    Missing,          // nothing of that name
+    NotRegularFile,   // a folder, a pipe, a device...: never opened
+    CannotRead,       // left as it was
+    Utf16Text,        // left as it was
+    Utf32Text,        // left as it was
+    NoEndTags,        // neither "</head>" nor "</body>": left as it was, no backup
+    NoBackup,         // left as it was
+    CannotWrite,      // left as it was, with a backup
+    ChangedMeanwhile, // written to by someone else meanwhile: left as it now is
+    Damaged,          // an in-place write failed and could not be undone: the backup holds it
+};
 
 struct PageResult {
     PageFailure failure = PageFailure::None;
     QString backupPath; // the backup written, when one was
-    QString reason;     // the system's reason when failure != None
+    QString reason;     // the system's reason, when it gave one
+    // Which snippets went in; a page enabled with only one of its end tags lacks the other.
+    bool headSnippetPlaced = false;
+    bool slideshowSnippetPlaced = false;
 };
 
-// Enables one page file on disk: chooses the backup name beside it, reads the page once, writes
-// those bytes to the backup and only when that is complete writes the new text over the page.
+// Enables one page file on disk. In this order: the backup name beside the page is chosen
+// (pendingPass once per candidate); the page is read, if it is a regular file; a page in UTF-16
+// or UTF-32 or without either end tag is left alone; pendingPass once more; the bytes read go to
+// the backup under the first free name from the chosen one on, claimed so that no existing file
+// is ever replaced; then, if the page is still the very file that was read, the new text takes
+// its place (keeping its permissions, owner and hard links; through a link, at its target).
 PageResult EnablePage(const QString &pagePath, const std::function<void()> &pendingPass = {});
 
-// A short English text for a failure, for the message that lists them ("<path>: <text>: <reason>").
+// A short English text for a failure, for the report that lists them.
 QString DescribePageFailure(PageFailure failure);
 
 } // namespace lumivu

@@ -120,6 +120,16 @@ QString EscapeXml(const QString &text)
         case u'"':
             escaped += u"&quot;";
             break;
+        // A reader turns these into spaces in an attribute, and a CR into a LF anywhere.
+        case u'\t':
+            escaped += u"&#9;";
+            break;
+        case u'\n':
+            escaped += u"&#10;";
+            break;
+        case u'\r':
+            escaped += u"&#13;";
+            break;
         default:
             escaped += c;
         }
@@ -291,7 +301,59 @@ char *Put(char *out, std::string_view bytes)
     return out + bytes.size();
 }
 
+// The characters XML 1.0 allows: tab, LF, CR, U+0020 to U+D7FF, U+E000 to U+FFFD and beyond
+// U+FFFF. A surrogate not in a pair is none of them.
+std::optional<char32_t> FindInvalidXmlCharacter(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        const bool allowed = c == u'\t' || c == u'\n' || c == u'\r' || (c >= 0x20 && c <= 0xD7FF) ||
+                             (c >= 0xE000 && c <= 0xFFFD);
+        if (!allowed)
+            return char32_t(c);
+    }
+    return std::nullopt;
+}
+
 } // namespace
+
+std::optional<qint32> ParsePhotoCount(const QString &text)
+{
+    QStringView digits = QStringView(text).trimmed();
+    if (digits.startsWith(u'+'))
+        digits = digits.sliced(1);
+    if (digits.isEmpty())
+        return std::nullopt;
+    qint64 value = 0;
+    for (const QChar c : digits) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - u'0');
+        if (value > std::numeric_limits<qint32>::max())
+            return std::nullopt;
+    }
+    if (value < 1)
+        return std::nullopt;
+    return qint32(value);
+}
+
+std::optional<InvalidFeedCharacter> FindInvalidFeedCharacter(const PhotoFeedPatterns &patterns)
+{
+    const std::pair<PatternField, const QString *> fields[] = {
+        {PatternField::Link, &patterns.link},
+        {PatternField::Picture, &patterns.picture},
+        {PatternField::Thumbnail, &patterns.thumbnail},
+    };
+    for (const auto &[field, text] : fields) {
+        if (const std::optional<char32_t> c = FindInvalidXmlCharacter(*text))
+            return InvalidFeedCharacter{field, *c};
+    }
+    return std::nullopt;
+}
 
 QString ReplacePlaceHolders(const QString &pattern, qint32 number)
 {
@@ -340,6 +402,11 @@ QByteArray BuildPhotoFeed(qint32 count, const PhotoFeedPatterns &patterns,
     out = Put(out, kFooter);
     Q_ASSERT(out == feed.constData() + feed.size());
     return feed;
+}
+
+FileResult SavePhotoFeed(const QString &path, const QByteArray &feed)
+{
+    return ReplaceFileContents(path, feed).status;
 }
 
 } // namespace lumivu

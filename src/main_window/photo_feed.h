@@ -1,10 +1,13 @@
 #pragma once
 
+#include "core/file_io.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
 #include <functional>
+#include <optional>
 
 namespace lumivu
 {
@@ -25,6 +28,20 @@ struct PhotoFeedPatterns {
     QString thumbnail;
 };
 
+// The photo count typed by the user: a whole number from 1 up, with spaces around it and a plus
+// sign in front allowed. Anything else ("1,000", "12abc", "1e3", "2.5", "0", a number beyond 32
+// bits) is no count.
+std::optional<qint32> ParsePhotoCount(const QString &text);
+
+// Which pattern holds a character that XML 1.0 cannot hold (a control character other than tab,
+// line feed and carriage return, a lone surrogate, U+FFFE, U+FFFF), and which character.
+enum class PatternField { Link, Picture, Thumbnail };
+struct InvalidFeedCharacter {
+    PatternField field;
+    char32_t character;
+};
+std::optional<InvalidFeedCharacter> FindInvalidFeedCharacter(const PhotoFeedPatterns &patterns);
+
 // Expansion of one pattern for one number, NOT XML-escaped (what the user typed, placeholders
 // replaced).
 //
@@ -41,12 +58,18 @@ QString ReplacePlaceHolders(const QString &pattern, qint32 number);
 qint64 PhotoFeedSize(qint32 count, const PhotoFeedPatterns &patterns);
 
 // The whole feed as UTF-8 bytes: one item per photo numbered 1 to count, the three expansions
-// XML-escaped. pendingPass (may be empty) is called once per leading zero added in each expansion
-// and once per item after the item's last line, in item order.
+// XML-escaped (tab, line feed and carriage return as character references, so that they read
+// back as they were). The patterns must hold no character FindInvalidFeedCharacter finds.
+// pendingPass (may be empty) is called once per leading zero added in each expansion and once per
+// item after the item's last line, in item order.
 //
 // When PhotoFeedSize exceeds kMaxPhotoFeedBytes, nothing is built, pendingPass is not called and
 // the result is empty (a built feed never is).
 QByteArray BuildPhotoFeed(qint32 count, const PhotoFeedPatterns &patterns,
                           const std::function<void()> &pendingPass = {});
+
+// Writes the feed as the whole content of the file at path: complete or not at all, keeping the
+// permissions, owner and other names of a file it replaces.
+FileResult SavePhotoFeed(const QString &path, const QByteArray &feed);
 
 } // namespace lumivu

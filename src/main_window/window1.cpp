@@ -10,12 +10,12 @@
 #include "framework/set_properties.h"
 #include "framework/string_functions.h"
 #include "main_window/page_enabler.h"
+#include "main_window/page_report.h"
 #include "main_window/photo_feed.h"
 #include "main_window/window1_design.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 using framework::EditField;
 using framework::EventBinding;
@@ -73,32 +73,49 @@ void Window1::PushButton1_Action(framework::PushButton *)
 {
     using framework::Desktop;
     // The count is read once; the feed is built up to this value whatever happens to the field.
-    const qint32 count =
-        framework::CvtReal64ToSInt32(framework::Val(ControlAs<EditField>("EditField1")->Text()));
+    const std::optional<qint32> count =
+        lumivu::ParsePhotoCount(ControlAs<EditField>("EditField1")->Text());
     lumivu::PhotoFeedPatterns patterns;
     patterns.link = ControlAs<EditField>("EditField2")->Text();
     patterns.picture = ControlAs<EditField>("EditField3")->Text();
     patterns.thumbnail = ControlAs<EditField>("EditField4")->Text();
 
-    if (count < 1) {
+    if (!count) {
         Desktop().MsgBox(QStringLiteral("Please enter a valid number of pictures"));
         ControlAs<EditField>("EditField1")->SetFocus();
         return;
     }
+    // A feed no reader accepts is not written: the field that holds the character is named.
+    if (const auto invalid = lumivu::FindInvalidFeedCharacter(patterns)) {
+        // The field and the label beside it, for each pattern.
+        const std::pair<const char *, const char *> fields[] = {
+            {"EditField2", "Link to Picture Pages"},
+            {"EditField3", "Link to Pictures"},
+            {"EditField4", "Link to Thumbnails"},
+        };
+        const auto &[field, label] = fields[int(invalid->field)];
+        const QString code =
+            QStringLiteral("U+%1").arg(uint(invalid->character), 4, 16, QLatin1Char('0')).toUpper();
+        Desktop().MsgBox(QStringLiteral("\"%1\" holds a character that a feed cannot contain (%2)."
+                                        "\nPlease remove it.")
+                             .arg(QLatin1StringView(label), code));
+        ControlAs<EditField>(QString::fromLatin1(field))->SetFocus();
+        return;
+    }
     // A count is bounded only by 32 bits; refuse a feed too large to hold before building it.
-    const qint64 size = lumivu::PhotoFeedSize(count, patterns);
+    const qint64 size = lumivu::PhotoFeedSize(*count, patterns);
     if (size > lumivu::kMaxPhotoFeedBytes) {
         Desktop().MsgBox(QStringLiteral("A feed of %1 photos would take %2 MB, more than the %3 MB "
                                         "Lumivu Enabler writes.\nPlease enter a smaller number of "
                                         "pictures.")
-                             .arg(count)
+                             .arg(*count)
                              .arg(size >> 20)
                              .arg(lumivu::kMaxPhotoFeedBytes >> 20));
         ControlAs<EditField>("EditField1")->SetFocus();
         return;
     }
     const QByteArray feed =
-        lumivu::BuildPhotoFeed(count, patterns, framework::RuntimeBackgroundTask);
+        lumivu::BuildPhotoFeed(*count, patterns, framework::RuntimeBackgroundTask);
 
     const QString filter = framework::checkNil(FileTypes1::rss().get(), "rss file type")->toText();
     const std::optional<QString> chosen =
@@ -106,12 +123,10 @@ void Window1::PushButton1_Action(framework::PushButton *)
     if (!chosen)
         return;
 
-    // Written through a temporary file that replaces the target only when complete, so a failed
-    // write leaves whatever was there before untouched.
-    QSaveFile file(*chosen);
-    if (!file.open(QIODevice::WriteOnly) || file.write(feed) != feed.size() || !file.commit()) {
+    // Complete or not at all: a failed write leaves whatever was there before untouched.
+    if (const lumivu::FileResult saved = lumivu::SavePhotoFeed(*chosen, feed); !saved.ok()) {
         Desktop().MsgBox(QStringLiteral("The feed could not be saved as \"%1\".\n%2")
-                             .arg(QDir::toNativeSeparators(*chosen), file.errorString()));
+                             .arg(QDir::toNativeSeparators(*chosen), saved.reason()));
         return;
     }
     Desktop().LaunchFolder(QFileInfo(*chosen).absolutePath());
@@ -121,27 +136,20 @@ void Window1::PushButton2_Action(framework::PushButton *)
 {
     using framework::Listbox;
     QString page; // the current row's page file; empty when its tag holds none
-    QStringList failures;
+    PageReport report;
     // The row count is read afresh at every pass: pending events may change the list meanwhile.
     for (int i = 0; i <= ControlAs<Listbox>("MainList1")->ListCount() - 1; ++i) {
         page = ControlAs<Listbox>("MainList1")->CellTag(i, 0).toString();
-        if (!page.isEmpty()) {
-            const lumivu::PageResult result =
-                lumivu::EnablePage(page, framework::RuntimeBackgroundTask);
-            if (result.failure != lumivu::PageFailure::None)
-                failures << QStringLiteral("%1: %2 (%3)")
-                                .arg(QDir::toNativeSeparators(page),
-                                     lumivu::DescribePageFailure(result.failure), result.reason);
-        }
+        if (!page.isEmpty())
+            report.Add(page, lumivu::EnablePage(page, framework::RuntimeBackgroundTask));
         framework::RuntimeBackgroundTask();
     }
-    if (!page.isEmpty())
+    if (!page.isEmpty() && QFileInfo(QFileInfo(page).absolutePath()).isDir())
         framework::Desktop().LaunchFolder(QFileInfo(page).absolutePath());
-    // A walk where every page was enabled stays silent; otherwise one message lists the others.
-    if (!failures.isEmpty())
-        framework::Desktop().MsgBox(
-            QStringLiteral("These pages could not be enabled and were left as they were:\n\n%1")
-                .arg(failures.join(u'\n')));
+    // A walk where every page was enabled stays silent; otherwise one message sums up, and its
+    // details list every page that was not enabled in full.
+    if (!report.IsEmpty())
+        framework::Desktop().MsgBox(report.Summary(), report.Details());
 }
 
 QString Window1::ReplacePlaceHolders(const QString &pattern, qint32 number) const

@@ -69,6 +69,16 @@ void Window1::MainList1_DropObject(Listbox *, framework::DragItem *obj, int)
     } while (true);
     ControlAs<Listbox>(kMainList)->SetScrollPosition(0);
     UpdateFileCount();
+    if (const QStringList &unnamable = obj->UnnamableFiles(); !unnamable.isEmpty()) {
+        framework::Desktop().MsgBox(
+            QStringLiteral("%1 not added: Lumivu Enabler handles only file names that are valid "
+                           "UTF-8 text. Please rename %2 and drop %3 again.")
+                .arg(unnamable.size() == 1 ? QStringLiteral("1 file was")
+                                           : QStringLiteral("%1 files were").arg(unnamable.size()),
+                     unnamable.size() == 1 ? QStringLiteral("it") : QStringLiteral("them"),
+                     unnamable.size() == 1 ? QStringLiteral("it") : QStringLiteral("them")),
+            unnamable.join(u'\n'));
+    }
 }
 
 bool Window1::MainList1_ConstructContextualMenu(Listbox *, framework::MenuItem *base, int, int)

@@ -1,4 +1,5 @@
 #include "main_window/page_enabler.h"
+#include "support/full_disk.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -8,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace lumivu;
@@ -51,6 +54,8 @@ QMap<QString, QByteArray> Snapshot(const QString &root)
             entries.insert(name, "link to " + info.symLinkTarget().toUtf8());
         else if (info.isDir())
             entries.insert(name, "folder");
+        else if (!info.isFile())
+            entries.insert(name, "special file"); // a pipe: reading it would block
         else
             entries.insert(name, "file " + ReadFile(info.filePath()));
     }
@@ -89,6 +94,15 @@ private slots:
     void enablePageThroughSymlink();
     void describePageFailure_data();
     void describePageFailure();
+    void detectWideText_data();
+    void detectWideText();
+    void enablePageLeavesUnfitPagesAlone_data();
+    void enablePageLeavesUnfitPagesAlone();
+    void enablePageWithOneEndTag_data();
+    void enablePageWithOneEndTag();
+    void enablePageRaces_data();
+    void enablePageRaces();
+    void enablePageKeepsHardLinks();
 };
 
 void TestPageEnabler::snippets()
@@ -315,12 +329,13 @@ void TestPageEnabler::enablePageSkipsTakenNames_data()
     QTest::addColumn<QString>("expected");
     QTest::addColumn<int>("passes");
 
+    // One pass per candidate, and one after the page is read.
     QTest::newRow("gap") << QStringList{"index.html.bak0", "index.html.bak2"} << QStringList()
-                         << QStringList() << "index.html.bak1" << 2;
+                         << QStringList() << "index.html.bak1" << 3;
     QTest::newRow("folder chain") << QStringList() << QStringList{"index.html.bak0/a/b"}
-                                  << QStringList() << "index.html.bak1" << 2;
+                                  << QStringList() << "index.html.bak1" << 3;
     QTest::newRow("dangling link") << QStringList() << QStringList()
-                                   << QStringList{"index.html.bak0"} << "index.html.bak1" << 2;
+                                   << QStringList{"index.html.bak0"} << "index.html.bak1" << 3;
 }
 
 void TestPageEnabler::enablePageSkipsTakenNames()
@@ -357,44 +372,59 @@ void TestPageEnabler::enablePageSkipsTakenNames()
 enum class Fixture {
     NoPage,
     PageIsFolder,
+    PageIsPipe,
     DanglingLinkPage,
     BackupNameTooLong,
-    TargetNameTooLong,
+    DiskFullForBackup,
+    DiskFullForPage,
 };
 
 void TestPageEnabler::enablePageFailures_data()
 {
     QTest::addColumn<Fixture>("fixture");
     QTest::addColumn<PageFailure>("failure");
+    QTest::addColumn<QString>("reason");
     QTest::addColumn<bool>("backupMade");
 
-    QTest::newRow("no page") << Fixture::NoPage << PageFailure::Missing << false;
-    QTest::newRow("page is a folder") << Fixture::PageIsFolder << PageFailure::CannotRead << false;
+    const QString noSpace = qt_error_string(ENOSPC);
+    QTest::newRow("no page") << Fixture::NoPage << PageFailure::Missing << qt_error_string(ENOENT)
+                             << false;
+    QTest::newRow("page is a folder")
+        << Fixture::PageIsFolder << PageFailure::NotRegularFile << QString() << false;
+    // Opened for reading, it would block the walk for ever.
+    QTest::newRow("page is a named pipe")
+        << Fixture::PageIsPipe << PageFailure::NotRegularFile << QString() << false;
     QTest::newRow("page is a dangling link")
-        << Fixture::DanglingLinkPage << PageFailure::Missing << false;
+        << Fixture::DanglingLinkPage << PageFailure::Missing << qt_error_string(ENOENT) << false;
     // A link with a name so long that no backup name can be made beside it, while its target could
     // be written.
-    QTest::newRow("backup cannot be written")
-        << Fixture::BackupNameTooLong << PageFailure::NoBackup << false;
-    // The link's target has a name so long that no temporary file can be made beside it.
-    QTest::newRow("page cannot be written")
-        << Fixture::TargetNameTooLong << PageFailure::CannotWrite << true;
+    QTest::newRow("backup cannot be written") << Fixture::BackupNameTooLong << PageFailure::NoBackup
+                                              << qt_error_string(ENAMETOOLONG) << false;
+    QTest::newRow("disk full for the backup")
+        << Fixture::DiskFullForBackup << PageFailure::NoBackup << noSpace << false;
+    QTest::newRow("disk full for the page")
+        << Fixture::DiskFullForPage << PageFailure::CannotWrite << noSpace << true;
 }
 
 void TestPageEnabler::enablePageFailures()
 {
     QFETCH(Fixture, fixture);
     QFETCH(PageFailure, failure);
+    QFETCH(QString, reason);
     QFETCH(bool, backupMade);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QString name = QStringLiteral("index.html");
+    std::optional<FullDisk> disk;
     switch (fixture) {
     case Fixture::NoPage:
         break;
     case Fixture::PageIsFolder:
         QVERIFY(QDir(dir.path()).mkpath(name + "/inner"));
+        break;
+    case Fixture::PageIsPipe:
+        QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(name)).constData(), 0644), 0);
         break;
     case Fixture::DanglingLinkPage:
         QVERIFY(QFile::link(dir.filePath("gone.html"), dir.filePath(name)));
@@ -404,12 +434,15 @@ void TestPageEnabler::enablePageFailures()
         name = QString(246, QLatin1Char('p')) + ".html";
         QVERIFY(QFile::link(dir.filePath("real.html"), dir.filePath(name)));
         break;
-    case Fixture::TargetNameTooLong: {
-        const QString target = dir.filePath(QString(245, QLatin1Char('t')) + ".html");
-        WriteFile(target, kPage);
-        QVERIFY(QFile::link(target, dir.filePath(name)));
+    case Fixture::DiskFullForBackup:
+        WriteFile(dir.filePath(name), kPage);
+        disk.emplace(kPage.size() / 2);
         break;
-    }
+    case Fixture::DiskFullForPage:
+        WriteFile(dir.filePath(name), kPage);
+        // Room for the backup, none for the new page.
+        disk.emplace(kPage.size());
+        break;
     }
     const QString page = dir.filePath(name);
     QMap<QString, QByteArray> expectedEntries = Snapshot(dir.path());
@@ -417,9 +450,10 @@ void TestPageEnabler::enablePageFailures()
         expectedEntries.insert(name + ".bak0", "file " + kPage);
 
     const PageResult result = EnablePage(page);
+    disk.reset();
 
     QCOMPARE(result.failure, failure);
-    QVERIFY(!result.reason.isEmpty());
+    QCOMPARE(result.reason, reason);
     QCOMPARE(result.backupPath, backupMade ? page + ".bak0" : QString());
     QCOMPARE(Snapshot(dir.path()), expectedEntries);
 }
@@ -455,7 +489,8 @@ void TestPageEnabler::enablePageFolderGoneDuringSearch()
     };
     const PageResult result = EnablePage(dir.filePath("site/index.html"), moveFolder);
 
-    QCOMPARE(result.failure, PageFailure::NoBackup);
+    // The page is read after the search: it is gone with its folder.
+    QCOMPARE(result.failure, PageFailure::Missing);
     QVERIFY(!result.reason.isEmpty());
     QVERIFY(result.backupPath.isEmpty());
     QCOMPARE(Snapshot(dir.path()), expectedEntries);
@@ -564,6 +599,11 @@ void TestPageEnabler::describePageFailure_data()
     QTest::newRow("missing") << PageFailure::Missing << "missing file";
     QTest::newRow("no backup") << PageFailure::NoBackup << "no backup possible";
     QTest::newRow("cannot read") << PageFailure::CannotRead << "cannot read";
+    QTest::newRow("not regular") << PageFailure::NotRegularFile << "not a regular file";
+    QTest::newRow("utf-16") << PageFailure::Utf16Text << "UTF-16 text is not supported";
+    QTest::newRow("no end tags") << PageFailure::NoEndTags << "no </head> or </body> found";
+    QTest::newRow("changed") << PageFailure::ChangedMeanwhile
+                             << "changed while it was being enabled";
     QTest::newRow("cannot write") << PageFailure::CannotWrite << "cannot write";
 }
 
@@ -572,6 +612,194 @@ void TestPageEnabler::describePageFailure()
     QFETCH(PageFailure, failure);
     QFETCH(QString, text);
     QCOMPARE(DescribePageFailure(failure), text);
+}
+
+// The page in UTF-16 or UTF-32, with or without a byte-order mark.
+QByteArray Encoded(const QByteArray &ascii, int width, bool bigEndian, bool mark)
+{
+    QByteArray out;
+    const auto put = [&](uint c) {
+        for (int i = 0; i < width; ++i) {
+            const int shift = 8 * (bigEndian ? width - 1 - i : i);
+            out += char((c >> shift) & 0xFF);
+        }
+    };
+    if (mark)
+        put(0xFEFF);
+    for (const char c : ascii)
+        put(uchar(c));
+    return out;
+}
+
+void TestPageEnabler::detectWideText_data()
+{
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<WideText>("expected");
+
+    QTest::newRow("ascii") << kPage << WideText::None;
+    QTest::newRow("utf-8 with a mark") << "\xEF\xBB\xBF" + kPage << WideText::None;
+    QTest::newRow("latin-1") << QByteArray("<p>caf\xE9 \xE0 la cr\xE8me</p></body>")
+                             << WideText::None;
+    QTest::newRow("a few zero bytes") << kPage + QByteArray(3, '\0') + kPage << WideText::None;
+    QTest::newRow("empty") << QByteArray() << WideText::None;
+    QTest::newRow("utf-16 le, mark") << Encoded(kPage, 2, false, true) << WideText::Utf16;
+    QTest::newRow("utf-16 be, mark") << Encoded(kPage, 2, true, true) << WideText::Utf16;
+    QTest::newRow("utf-16 le, no mark") << Encoded(kPage, 2, false, false) << WideText::Utf16;
+    QTest::newRow("utf-16 be, no mark") << Encoded(kPage, 2, true, false) << WideText::Utf16;
+    QTest::newRow("utf-32 le, mark") << Encoded(kPage, 4, false, true) << WideText::Utf32;
+    QTest::newRow("utf-32 be, no mark") << Encoded(kPage, 4, true, false) << WideText::Utf32;
+}
+
+void TestPageEnabler::detectWideText()
+{
+    QFETCH(QByteArray, page);
+    QFETCH(WideText, expected);
+    QCOMPARE(DetectWideText(page), expected);
+}
+
+void TestPageEnabler::enablePageLeavesUnfitPagesAlone_data()
+{
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<PageFailure>("failure");
+
+    QTest::newRow("no end tags") << QByteArray("<html>\n<p>only text</p>\n</html>\n")
+                                 << PageFailure::NoEndTags;
+    QTest::newRow("empty page") << QByteArray() << PageFailure::NoEndTags;
+    QTest::newRow("utf-16") << Encoded(kPage, 2, false, true) << PageFailure::Utf16Text;
+    QTest::newRow("utf-16 without a mark")
+        << Encoded(kPage, 2, true, false) << PageFailure::Utf16Text;
+    QTest::newRow("utf-32") << Encoded(kPage, 4, false, true) << PageFailure::Utf32Text;
+}
+
+void TestPageEnabler::enablePageLeavesUnfitPagesAlone()
+{
+    QFETCH(QByteArray, page);
+    QFETCH(PageFailure, failure);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("index.html");
+    WriteFile(path, page);
+
+    const PageResult result = EnablePage(path);
+
+    QCOMPARE(result.failure, failure);
+    QVERIFY(result.backupPath.isEmpty());
+    // Exactly as it was, and no backup.
+    QCOMPARE(Snapshot(dir.path()), (QMap<QString, QByteArray>{{"index.html", "file " + page}}));
+}
+
+void TestPageEnabler::enablePageWithOneEndTag_data()
+{
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<bool>("head");
+    QTest::addColumn<bool>("body");
+
+    QTest::newRow("head only") << QByteArray("<head></head>\n<p>x</p>\n") << true << false;
+    QTest::newRow("body only") << QByteArray("<p>x</p>\n</BODY>\n") << false << true;
+}
+
+void TestPageEnabler::enablePageWithOneEndTag()
+{
+    QFETCH(QByteArray, page);
+    QFETCH(bool, head);
+    QFETCH(bool, body);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("index.html");
+    WriteFile(path, page);
+
+    const PageResult result = EnablePage(path);
+
+    QCOMPARE(result.failure, PageFailure::None);
+    QCOMPARE(result.headSnippetPlaced, head);
+    QCOMPARE(result.slideshowSnippetPlaced, body);
+    QCOMPARE(ReadFile(path), RewritePageText(page));
+    QCOMPARE(ReadFile(result.backupPath), page);
+}
+
+enum class Race { EditSavedByRename, EditWrittenInPlace, BackupNameClaimed };
+
+void TestPageEnabler::enablePageRaces_data()
+{
+    QTest::addColumn<Race>("race");
+    QTest::newRow("an editor saves by rename") << Race::EditSavedByRename;
+    QTest::newRow("an editor writes over the page") << Race::EditWrittenInPlace;
+    QTest::newRow("another copy claims the backup name") << Race::BackupNameClaimed;
+}
+
+void TestPageEnabler::enablePageRaces()
+{
+    QFETCH(Race, race);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString page = dir.filePath("index.html");
+    WriteFile(page, kPage);
+    const QByteArray edited = kPage + "<p>added by the user</p>\n";
+
+    // The search for a name runs one pass (index.html.bak0 is free); the second comes after the
+    // page is read and before anything is written.
+    int passes = 0;
+    const auto event = [&] {
+        if (++passes != 2)
+            return;
+        switch (race) {
+        case Race::EditSavedByRename:
+            WriteFile(dir.filePath("index.html.swp"), edited);
+            QCOMPARE(::rename(QFile::encodeName(dir.filePath("index.html.swp")).constData(),
+                              QFile::encodeName(page).constData()),
+                     0);
+            break;
+        case Race::EditWrittenInPlace:
+            WriteFile(page, edited);
+            break;
+        case Race::BackupNameClaimed:
+            WriteFile(dir.filePath("index.html.bak0"), "another copy's backup");
+            break;
+        }
+    };
+
+    const PageResult result = EnablePage(page, event);
+
+    QCOMPARE(passes, 2);
+    if (race == Race::BackupNameClaimed) {
+        QCOMPARE(result.failure, PageFailure::None);
+        QCOMPARE(Snapshot(dir.path()), (QMap<QString, QByteArray>{
+                                           {"index.html", "file " + RewritePageText(kPage)},
+                                           {"index.html.bak0", "file another copy's backup"},
+                                           {"index.html.bak1", "file " + kPage},
+                                       }));
+    } else {
+        QCOMPARE(result.failure, PageFailure::ChangedMeanwhile);
+        QVERIFY(result.backupPath.isEmpty());
+        QCOMPARE(Snapshot(dir.path()),
+                 (QMap<QString, QByteArray>{{"index.html", "file " + edited}}));
+    }
+}
+
+void TestPageEnabler::enablePageKeepsHardLinks()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString page = dir.filePath("index.html");
+    const QString other = dir.filePath("album.html");
+    WriteFile(page, kPage);
+    QCOMPARE(::link(QFile::encodeName(page).constData(), QFile::encodeName(other).constData()), 0);
+
+    const PageResult result = EnablePage(page);
+
+    QCOMPARE(result.failure, PageFailure::None);
+    QCOMPARE(Snapshot(dir.path()), (QMap<QString, QByteArray>{
+                                       {"album.html", "file " + RewritePageText(kPage)},
+                                       {"index.html", "file " + RewritePageText(kPage)},
+                                       {"index.html.bak0", "file " + kPage},
+                                   }));
+    struct stat pageStat, otherStat;
+    QCOMPARE(::stat(QFile::encodeName(page).constData(), &pageStat), 0);
+    QCOMPARE(::stat(QFile::encodeName(other).constData(), &otherStat), 0);
+    QCOMPARE(pageStat.st_ino, otherStat.st_ino);
 }
 
 QTEST_GUILESS_MAIN(TestPageEnabler)

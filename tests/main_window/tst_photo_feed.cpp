@@ -5,7 +5,11 @@
 #include <limits>
 
 using lumivu::BuildPhotoFeed;
+using lumivu::FindInvalidFeedCharacter;
+using lumivu::InvalidFeedCharacter;
 using lumivu::kMaxPhotoFeedBytes;
+using lumivu::ParsePhotoCount;
+using lumivu::PatternField;
 using lumivu::PhotoFeedPatterns;
 using lumivu::PhotoFeedSize;
 using lumivu::ReplacePlaceHolders;
@@ -84,6 +88,10 @@ private slots:
     void hugeCountSize_data();
     void hugeCountSize();
     void refusesOversizedFeed();
+    void parsePhotoCount_data();
+    void parsePhotoCount();
+    void findInvalidFeedCharacter_data();
+    void findInvalidFeedCharacter();
     void pendingPassCalls_data();
     void pendingPassCalls();
 };
@@ -240,6 +248,9 @@ void TestPhotoFeed::escaping_data()
     QTest::newRow("brackets that are no placeholder")
         << u"<N<>/<N>"_s << QByteArray("&lt;N&lt;&gt;/1");
     QTest::newRow("apostrophe stays") << u"it's/<N>"_s << QByteArray("it's/1");
+    // A reader would turn these into spaces, or a CR into a LF: references keep them.
+    QTest::newRow("tab, line feed, carriage return")
+        << u"a\tb\nc\rd/<N>"_s << QByteArray("a&#9;b&#10;c&#13;d/1");
 }
 
 void TestPhotoFeed::escaping()
@@ -356,6 +367,74 @@ void TestPhotoFeed::pendingPassCalls()
     const QByteArray feed = BuildPhotoFeed(count, patterns, [&passes] { ++passes; });
     QCOMPARE(passes, expectedPasses);
     QCOMPARE(feed, BuildPhotoFeed(count, patterns));
+}
+
+void TestPhotoFeed::parsePhotoCount_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint32>("count"); // 0: no count
+
+    QTest::newRow("one") << u"1"_s << 1;
+    QTest::newRow("spaces and plus") << u"  +36 \t"_s << 36;
+    QTest::newRow("leading zeros") << u"007"_s << 7;
+    QTest::newRow("largest") << u"2147483647"_s << 2147483647;
+    QTest::newRow("empty") << QString() << 0;
+    QTest::newRow("spaces only") << u"   "_s << 0;
+    QTest::newRow("zero") << u"0"_s << 0;
+    QTest::newRow("negative") << u"-3"_s << 0;
+    QTest::newRow("thousands separator") << u"1,000"_s << 0;
+    QTest::newRow("trailing letters") << u"12abc"_s << 0;
+    QTest::newRow("exponent") << u"1e3"_s << 0;
+    QTest::newRow("fraction") << u"2.5"_s << 0;
+    QTest::newRow("space inside") << u"1 000"_s << 0;
+    QTest::newRow("two signs") << u"+-1"_s << 0;
+    QTest::newRow("beyond 32 bits") << u"2147483648"_s << 0;
+    QTest::newRow("far beyond 64 bits") << u"99999999999999999999999"_s << 0;
+    QTest::newRow("other digits") << u"\u0664\u0662"_s << 0;
+}
+
+void TestPhotoFeed::parsePhotoCount()
+{
+    QFETCH(QString, text);
+    QFETCH(qint32, count);
+    QCOMPARE(ParsePhotoCount(text).value_or(0), count);
+}
+
+void TestPhotoFeed::findInvalidFeedCharacter_data()
+{
+    QTest::addColumn<PhotoFeedPatterns>("patterns");
+    QTest::addColumn<int>("field"); // -1: none
+    QTest::addColumn<uint>("character");
+
+    const QString fine = u"Pages/<N>.html"_s;
+    QTest::newRow("start patterns") << PhotoFeedPatterns{fine, fine, fine} << -1 << 0u;
+    QTest::newRow("tab, line ends, non-ASCII, pair")
+        << PhotoFeedPatterns{u"a\tb\r\nc\u00e9\U0001F600<N>"_s, fine, fine} << -1 << 0u;
+    QTest::newRow("control character in the link")
+        << PhotoFeedPatterns{u"a\u0001<N>"_s, fine, fine} << int(PatternField::Link) << 0x1u;
+    QTest::newRow("nul in the picture")
+        << PhotoFeedPatterns{fine, u"<N>"_s + QChar(0), fine} << int(PatternField::Picture) << 0x0u;
+    QTest::newRow("lone surrogate in the thumbnail")
+        << PhotoFeedPatterns{fine, fine, u"<N>"_s + QChar(0xD800)} << int(PatternField::Thumbnail)
+        << 0xD800u;
+    QTest::newRow("U+FFFE") << PhotoFeedPatterns{fine, u"\uFFFE"_s, fine}
+                            << int(PatternField::Picture) << 0xFFFEu;
+    QTest::newRow("first field first")
+        << PhotoFeedPatterns{u"\u001F"_s, u"\u0002"_s, fine} << int(PatternField::Link) << 0x1Fu;
+}
+
+void TestPhotoFeed::findInvalidFeedCharacter()
+{
+    QFETCH(PhotoFeedPatterns, patterns);
+    QFETCH(int, field);
+    QFETCH(uint, character);
+
+    const std::optional<InvalidFeedCharacter> found = FindInvalidFeedCharacter(patterns);
+    QCOMPARE(found.has_value(), field >= 0);
+    if (found) {
+        QCOMPARE(int(found->field), field);
+        QCOMPARE(uint(found->character), character);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPhotoFeed)

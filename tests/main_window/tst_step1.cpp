@@ -3,9 +3,13 @@
 #include "main_window/window1.h"
 #include "support/app_test_main.h"
 #include "support/file_bytes.h"
+#include "support/full_disk.h"
 
 #include <QLineEdit>
 #include <QTemporaryDir>
+
+#include <cerrno>
+#include <unistd.h>
 
 using namespace framework;
 
@@ -31,6 +35,10 @@ private slots:
         QTest::newRow("negative") << "-3";
         QTest::newRow("letters") << "abc";
         QTest::newRow("fraction below one") << "0.9";
+        QTest::newRow("thousands separator") << "1,000";
+        QTest::newRow("trailing letters") << "12abc";
+        QTest::newRow("exponent") << "1e3";
+        QTest::newRow("fraction") << "2.5";
     }
     void invalidCountAsksAgain()
     {
@@ -60,7 +68,7 @@ private slots:
 
     void savedFeedHasTheExactBytesAndItsFolderOpens()
     {
-        field("EditField1")->SetText(" 1 photo");
+        field("EditField1")->SetText(" +1 ");
         field("EditField2")->SetText("p/<NN>.html?a=1&b=2");
         field("EditField3")->SetText("i/<N>.jpg");
         field("EditField4")->SetText("t/<N>.jpg");
@@ -123,6 +131,69 @@ private slots:
         QVERIFY(QFileInfo(dir().filePath("folder.rss/inside")).isDir());
         QCOMPARE(QDir(dir().path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
                  (QStringList{"folder.rss", "plain-file"}));
+    }
+
+    void characterNoFeedCanHoldIsRefused_data()
+    {
+        QTest::addColumn<QString>("fieldName");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("link") << "EditField2"
+                              << "Link to Picture Pages";
+        QTest::newRow("picture") << "EditField3"
+                                 << "Link to Pictures";
+        QTest::newRow("thumbnail") << "EditField4"
+                                   << "Link to Thumbnails";
+    }
+    void characterNoFeedCanHoldIsRefused()
+    {
+        QFETCH(QString, fieldName);
+        QFETCH(QString, label);
+        field("EditField1")->SetText("2");
+        const QByteArray name = fieldName.toLatin1();
+        field(name.constData())->SetText(QStringLiteral("Pages/\u0001<N>.html"));
+        field("EditField1")->SetFocus();
+        pressGo();
+        QCOMPARE(m_desktop->messages,
+                 QStringList{"\"" + label +
+                             "\" holds a character that a feed cannot contain (U+0001).\n"
+                             "Please remove it."});
+        QVERIFY(m_desktop->saveDialogs.isEmpty());
+        QTRY_COMPARE(QApplication::focusWidget(), field(name.constData())->lineEdit());
+    }
+
+    void fullDiskIsReportedWithItsReason()
+    {
+        const QString target = dir().filePath("photos.rss");
+        QVERIFY(WriteFileBytes(target, "the old feed"));
+        field("EditField1")->SetText("3");
+        m_desktop->saveAnswer = target;
+        {
+            const FullDisk disk(100);
+            pressGo();
+        }
+        QCOMPARE(m_desktop->messages,
+                 QStringList{"The feed could not be saved as \"" +
+                             QDir::toNativeSeparators(target) + "\".\n" + qt_error_string(ENOSPC)});
+        QCOMPARE(ReadFileBytes(target), QByteArray("the old feed"));
+        QCOMPARE(
+            QDir(dir().path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList{"photos.rss"});
+        QVERIFY(m_desktop->launchedFolders.isEmpty());
+    }
+
+    void replacedFeedKeepsItsOwner()
+    {
+        if (::geteuid() != 0)
+            QSKIP("only an administrator can give a file to another user");
+        const QString target = dir().filePath("photos.rss");
+        QVERIFY(WriteFileBytes(target, "the old feed"));
+        QCOMPARE(::chown(QFile::encodeName(target).constData(), 4321, 4322), 0);
+        field("EditField1")->SetText("1");
+        m_desktop->saveAnswer = target;
+        pressGo();
+        QVERIFY(ReadFileBytes(target).endsWith("</rss>"));
+        QCOMPARE(QFileInfo(target).ownerId(), 4321u);
+        QCOMPARE(QFileInfo(target).groupId(), 4322u);
     }
 
     void hugeCountIsRefusedBeforeBuilding()

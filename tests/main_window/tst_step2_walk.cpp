@@ -1,11 +1,15 @@
 #include "framework/listbox.h"
+#include "framework/pending_events.h"
 #include "framework/push_button.h"
+#include "framework/runtime_exception.h"
 #include "main_window/page_enabler.h"
 #include "main_window/window1.h"
 #include "support/app_test_main.h"
 #include "support/file_bytes.h"
+#include "support/full_disk.h"
 
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace framework;
 
@@ -110,16 +114,69 @@ private slots:
         QCOMPARE(ReadFileBytes(unbackable), kPage);
         QVERIFY(!QFileInfo::exists(gone));
         QVERIFY(QFileInfo(folder).isDir());
-        QCOMPARE(m_desktop->messages.size(), 1);
-        const QString message = m_desktop->messages[0];
-        QVERIFY(message.contains(QDir::toNativeSeparators(gone) + ": " +
-                                 lumivu::DescribePageFailure(lumivu::PageFailure::Missing)));
-        QVERIFY(message.contains(QDir::toNativeSeparators(folder) + ": " +
-                                 lumivu::DescribePageFailure(lumivu::PageFailure::CannotRead)));
-        QVERIFY(message.contains(QDir::toNativeSeparators(unbackable) + ": " +
-                                 lumivu::DescribePageFailure(lumivu::PageFailure::NoBackup)));
-        QVERIFY(!message.contains("index.html:"));
+        // A short summary; the list of pages is in the details.
+        QCOMPARE(m_desktop->messages, QStringList{"3 of 4 pages could not be enabled.\n"
+                                                  "The details list each of them and why."});
+        const QStringList details = m_desktop->messageDetails[0].split(u'\n');
+        QCOMPARE(details,
+                 (QStringList{
+                     QDir::toNativeSeparators(gone) +
+                         ": missing file (No such file or directory); left unchanged",
+                     QDir::toNativeSeparators(folder) + ": not a regular file; left unchanged",
+                     QDir::toNativeSeparators(unbackable) +
+                         ": no backup possible (File name too long); left unchanged",
+                 }));
         QCOMPARE(m_desktop->launchedFolders, QStringList{m_dir->path()});
+    }
+
+    void reportSaysWhatBecameOfEachPage()
+    {
+        const QByteArray head = "<head></head>\n";
+        const QByteArray body = "<body></body>\n";
+        const QString headOnly = addPage("head.html", head);
+        const QString bodyOnly = addPage("body.html", body);
+        const QString good = addPage("index.html", kPage);
+        const QString full = addPage("full.html", kPage);
+        {
+            // Room for the first three pages with their backups and for the last one's backup,
+            // none for its new text.
+            qint64 room = kPage.size();
+            for (const QByteArray &page : {head, body, kPage})
+                room += page.size() + lumivu::RewritePageText(page).size();
+            const FullDisk disk(room);
+            pressGo();
+        }
+        QCOMPARE(ReadFileBytes(good), enabledOnce());
+        QCOMPARE(ReadFileBytes(full), kPage);
+        QCOMPARE(ReadFileBytes(full + ".bak0"), kPage);
+        QCOMPARE(m_desktop->messages,
+                 QStringList{"1 of 4 pages could not be enabled.\n"
+                             "2 pages were enabled without one of the two insertions.\n"
+                             "The details list each of them and why."});
+        QCOMPARE(m_desktop->messageDetails[0].split(u'\n'),
+                 (QStringList{
+                     QDir::toNativeSeparators(headOnly) +
+                         ": enabled, but no </body> found: the slideshow link was not added "
+                         "(backup: head.html.bak0)",
+                     QDir::toNativeSeparators(bodyOnly) +
+                         ": enabled, but no </head> found: the feed link and the viewer's script "
+                         "were not added (backup: body.html.bak0)",
+                     QDir::toNativeSeparators(full) +
+                         ": cannot write (No space left on device); the page is unchanged and has "
+                         "a backup: full.html.bak0",
+                 }));
+    }
+
+    void folderThatIsGoneIsNotOpened()
+    {
+        QVERIFY(QDir(m_dir->path()).mkdir("site"));
+        const QString page = addPage("site/index.html", kPage);
+        QVERIFY(QDir(m_dir->filePath("site")).removeRecursively());
+        pressGo();
+        QVERIFY(m_desktop->launchedFolders.isEmpty());
+        QCOMPARE(m_desktop->messages.size(), 1);
+        QVERIFY(m_desktop->messageDetails[0].startsWith(QDir::toNativeSeparators(page) +
+                                                        ": missing file"));
     }
 
     void rowWithoutAFileIsPassedOver()
@@ -129,6 +186,27 @@ private slots:
         pressGo();
         QCOMPARE(ReadFileBytes(page), enabledOnce());
         // The last row held no file: no folder opens.
+        QVERIFY(m_desktop->launchedFolders.isEmpty());
+    }
+
+    // Last: the report of an unexpected error ends the application's run for good.
+    void unexpectedErrorStopsTheWalk()
+    {
+        const QString first = addPage("first.html", kPage);
+        const QString second = addPage("second.html", kPage);
+        pending_events_testing::RunEveryPass(true);
+        // Delivered by the first pending-event pass of the walk.
+        QTimer::singleShot(0, m_window, [] { throw NilObjectException("a control"); });
+        QTest::mouseClick(m_window->ControlAs<PushButton>("PushButton2"), Qt::LeftButton);
+        pending_events_testing::RunEveryPass(false);
+
+        QCOMPARE(m_desktop->messages.size(), 1);
+        QVERIFY(m_desktop->messages[0].startsWith(
+            "An unexpected error occurred and Lumivu Enabler must quit."));
+        QCOMPARE(ReadFileBytes(first), kPage);
+        QCOMPARE(ReadFileBytes(second), kPage);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"first.html", "second.html"}));
         QVERIFY(m_desktop->launchedFolders.isEmpty());
     }
 

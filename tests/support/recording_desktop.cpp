@@ -3,9 +3,10 @@
 #include <QAction>
 #include <QMenu>
 
-void RecordingDesktop::MsgBox(const QString &text)
+void RecordingDesktop::MsgBox(const QString &text, const QString &details)
 {
     messages.append(text);
+    messageDetails.append(details);
     if (onMessage)
         onMessage(text);
 }

@@ -18,6 +18,7 @@ public:
     };
 
     QStringList messages;
+    QStringList messageDetails; // one entry per message, empty when it had none
     QList<SaveDialog> saveDialogs;
     std::optional<QString> saveAnswer; // nullopt: the user cancels
     QStringList launchedFolders;
@@ -27,7 +28,7 @@ public:
     std::function<QAction *(QMenu *)> popUpAnswer;  // nullptr: nothing chosen
     std::function<void(const QString &)> onMessage; // runs while the message is "shown"
 
-    void MsgBox(const QString &text) override;
+    void MsgBox(const QString &text, const QString &details = QString()) override;
     std::optional<QString> GetSaveFolderItem(const QString &fileTypeName,
                                              const QString &proposedName) override;
     void LaunchFolder(const QString &folderPath) override;

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+#include <sys/types.h>
+
+// The file operations behind the feed, the pages and their backups, on the system's own calls so
+// that every failure keeps the system's reason, nothing is ever opened that is not a regular file,
+// and no name is ever replaced by accident.
+namespace lumivu
+{
+
+// The outcome of a file operation: success, or the system's error number.
+struct FileResult {
+    // Not an error number of the system: the path names something that is not a regular file.
+    static constexpr int kNotRegularFile = -1;
+
+    int error = 0;
+
+    bool ok() const { return error == 0; }
+    // The system's text for the error ("No space left on device"); empty on success.
+    QString reason() const;
+};
+
+// One version of one file: another file at the same path, or the same file written to since,
+// compares unequal.
+struct FileIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedSeconds = 0;
+    qint64 modifiedNanoseconds = 0;
+    quint32 mode = 0; // type and permission bits
+    quint32 ownerId = 0;
+    quint32 groupId = 0;
+    quint64 linkCount = 0;
+
+    bool isRegular() const;
+    bool sameVersion(const FileIdentity &other) const;
+};
+
+// What the path names, following symbolic links.
+FileResult StatFile(const QString &path, FileIdentity *identity);
+
+// Reads a regular file whole. Anything else (a folder, a pipe, a device) is never read and gives
+// kNotRegularFile: opening a pipe could block for ever, and a device could act on being opened.
+// `identity` is the file as read.
+FileResult ReadRegularFile(const QString &path, QByteArray *bytes, FileIdentity *identity);
+
+// Puts `bytes` under a new name in `folder` as a complete file: the bytes are written to a
+// temporary file, synced, and only then linked to "<baseName><k>", k counting up from `first`
+// past every name that exists by then, so an existing name is never replaced whoever made it
+// meanwhile. `attributes` gives the permission bits and, best effort, the owner and group.
+// `claimedName` receives the name taken.
+FileResult WriteNewFileUnderFreeName(const QString &folder, const QString &baseName, qint64 first,
+                                     const QByteArray &bytes, const FileIdentity &attributes,
+                                     QString *claimedName);
+
+// How ReplaceFileContents replaced a file.
+enum class ReplaceMode {
+    NewFile, // there was no file
+    Swapped, // a complete new file took the old one's place
+    InPlace  // the old file was written over: it has more names than one, or an owner or group
+             // that a new file could not be given
+};
+
+struct ReplaceResult {
+    FileResult status;
+    ReplaceMode mode = ReplaceMode::NewFile;
+    bool changedMeanwhile = false; // the file was not `expected`; nothing was written
+    bool damaged = false; // an in-place write failed and the old content could not be put back
+};
+
+// Makes `bytes` the whole content of the file at path (through a symbolic link, its target),
+// keeping the file's permissions, owner, group and other names. When the file exists, it is
+// replaced by a complete new file where that keeps all of these, and written over in place where
+// it does not; an in-place write is read back, and one that fails puts the old content back.
+// With `expected`, the file must still be that very version just before it is replaced;
+// otherwise nothing is written and changedMeanwhile is set.
+ReplaceResult ReplaceFileContents(const QString &path, const QByteArray &bytes,
+                                  const FileIdentity *expected = nullptr);
+
+namespace file_io_testing
+{
+// Every write of the functions above goes through this function (::write unless replaced), so
+// that a test can make the disk fill up at a chosen byte.
+using WriteFunction = ssize_t (*)(int fd, const void *data, size_t size);
+WriteFunction SetWriteFunction(WriteFunction function);
+} // namespace file_io_testing
+
+} // namespace lumivu

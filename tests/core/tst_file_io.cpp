@@ -1,0 +1,328 @@
+#include "core/file_io.h"
+#include "support/file_bytes.h"
+#include "support/full_disk.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace lumivu;
+
+namespace
+{
+
+const QByteArray kOld = "old content of the file\n";
+const QByteArray kNew = "the new content, longer than the old one\n";
+
+QByteArray Native(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+quint64 Inode(const QString &path)
+{
+    struct stat st;
+    return ::stat(Native(path).constData(), &st) == 0 ? quint64(st.st_ino) : 0;
+}
+
+mode_t Mode(const QString &path)
+{
+    struct stat st;
+    return ::stat(Native(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// The names in a folder, hidden ones included: a temporary file left behind shows here.
+QStringList Names(const QString &folder)
+{
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// Takes the effective user id of another user for one scope, as a user who is not root would be.
+class AsOtherUser
+{
+public:
+    explicit AsOtherUser(uid_t uid) : m_ok(::seteuid(uid) == 0) {}
+    ~AsOtherUser()
+    {
+        if (m_ok)
+            QVERIFY(::seteuid(0) == 0);
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    bool m_ok;
+};
+
+constexpr uid_t kNobody = 65534;
+
+} // namespace
+
+class TestFileIo : public QObject
+{
+    Q_OBJECT
+private slots:
+    void replaceKeepsNamesAndLinks_data();
+    void replaceKeepsNamesAndLinks();
+    void replaceWritesInPlaceWhereTheOwnerCannotBeGivenBack();
+    void replaceRefusesAChangedFile();
+    void replaceOnAFullDisk_data();
+    void replaceOnAFullDisk();
+    void newFileUnderFreeName_data();
+    void newFileUnderFreeName();
+    void newFileUnderFreeNameOnAFullDisk();
+    void readRegularFileOpensNothingElse_data();
+    void readRegularFileOpensNothingElse();
+};
+
+enum class Kind { Single, HardLink, NewFile, SymbolicLink };
+
+void TestFileIo::replaceKeepsNamesAndLinks_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<ReplaceMode>("mode");
+
+    QTest::newRow("one name: a new file takes its place") << Kind::Single << ReplaceMode::Swapped;
+    QTest::newRow("two names: written over") << Kind::HardLink << ReplaceMode::InPlace;
+    QTest::newRow("no file yet") << Kind::NewFile << ReplaceMode::NewFile;
+    QTest::newRow("a link: its target") << Kind::SymbolicLink << ReplaceMode::Swapped;
+}
+
+void TestFileIo::replaceKeepsNamesAndLinks()
+{
+    QFETCH(Kind, kind);
+    QFETCH(ReplaceMode, mode);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("photos.rss");
+    const QString other = dir.filePath("other.rss");
+    if (kind != Kind::NewFile)
+        QVERIFY(WriteFileBytes(kind == Kind::SymbolicLink ? other : path, kOld));
+    if (kind == Kind::HardLink)
+        QCOMPARE(::link(Native(path).constData(), Native(other).constData()), 0);
+    if (kind == Kind::SymbolicLink)
+        QVERIFY(QFile::link("other.rss", path));
+    const quint64 inodeBefore = Inode(path);
+
+    const ReplaceResult result = ReplaceFileContents(path, kNew);
+
+    QVERIFY2(result.status.ok(), qPrintable(result.status.reason()));
+    QCOMPARE(result.mode, mode);
+    QVERIFY(!result.changedMeanwhile && !result.damaged);
+    QCOMPARE(ReadFileBytes(path), kNew);
+    switch (kind) {
+    case Kind::Single:
+        QVERIFY(Inode(path) != inodeBefore);
+        QCOMPARE(Names(dir.path()), QStringList{"photos.rss"});
+        break;
+    case Kind::HardLink:
+        QCOMPARE(Inode(path), inodeBefore);
+        QCOMPARE(ReadFileBytes(other), kNew);
+        break;
+    case Kind::NewFile: {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        QCOMPARE(Mode(path), 0666 & ~mask);
+        QCOMPARE(Names(dir.path()), QStringList{"photos.rss"});
+        break;
+    }
+    case Kind::SymbolicLink:
+        QVERIFY(QFileInfo(path).isSymLink());
+        QCOMPARE(ReadFileBytes(other), kNew);
+        QCOMPARE(Names(dir.path()), (QStringList{"other.rss", "photos.rss"}));
+        break;
+    }
+}
+
+void TestFileIo::replaceWritesInPlaceWhereTheOwnerCannotBeGivenBack()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root, to act as another user");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QCOMPARE(::chmod(Native(dir.path()).constData(), 0777), 0);
+    const QString path = dir.filePath("photos.rss");
+    QVERIFY(WriteFileBytes(path, kOld));
+    QCOMPARE(::chmod(Native(path).constData(), 0666), 0);
+    const quint64 inodeBefore = Inode(path);
+
+    ReplaceResult result;
+    {
+        // A user who may write the file but could not give a new one root's ownership.
+        AsOtherUser nobody(kNobody);
+        if (!nobody.ok())
+            QSKIP("no second user id to act as");
+        result = ReplaceFileContents(path, kNew);
+    }
+
+    QVERIFY2(result.status.ok(), qPrintable(result.status.reason()));
+    QCOMPARE(result.mode, ReplaceMode::InPlace);
+    QCOMPARE(ReadFileBytes(path), kNew);
+    QCOMPARE(Inode(path), inodeBefore);
+    QCOMPARE(QFileInfo(path).ownerId(), 0u);
+    QCOMPARE(Names(dir.path()), QStringList{"photos.rss"});
+}
+
+void TestFileIo::replaceRefusesAChangedFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("index.html");
+    QVERIFY(WriteFileBytes(path, kOld));
+    FileIdentity read;
+    QVERIFY(StatFile(path, &read).ok());
+    // Saved by an editor meanwhile.
+    QVERIFY(WriteFileBytes(path, "edited"));
+
+    const ReplaceResult result = ReplaceFileContents(path, kNew, &read);
+
+    QVERIFY(result.changedMeanwhile);
+    QCOMPARE(ReadFileBytes(path), QByteArray("edited"));
+    QCOMPARE(Names(dir.path()), QStringList{"index.html"});
+}
+
+void TestFileIo::replaceOnAFullDisk_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<bool>("fullOnce");
+    QTest::addColumn<bool>("damaged");
+
+    QTest::newRow("new file in place of the old") << Kind::Single << false << false;
+    QTest::newRow("no file yet") << Kind::NewFile << false << false;
+    QTest::newRow("written over, the old content put back") << Kind::HardLink << true << false;
+    QTest::newRow("written over, nothing can be put back") << Kind::HardLink << false << true;
+}
+
+void TestFileIo::replaceOnAFullDisk()
+{
+    QFETCH(Kind, kind);
+    QFETCH(bool, fullOnce);
+    QFETCH(bool, damaged);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("photos.rss");
+    if (kind != Kind::NewFile)
+        QVERIFY(WriteFileBytes(path, kOld));
+    if (kind == Kind::HardLink)
+        QCOMPARE(::link(Native(path).constData(), Native(dir.filePath("other")).constData()), 0);
+    const QStringList namesBefore = Names(dir.path());
+
+    ReplaceResult result;
+    {
+        const FullDisk disk(10, fullOnce);
+        result = ReplaceFileContents(path, kNew);
+        QVERIFY(disk.failures() > 0);
+    }
+
+    QCOMPARE(result.status.error, ENOSPC);
+    QCOMPARE(result.status.reason(), qt_error_string(ENOSPC));
+    QCOMPARE(result.damaged, damaged);
+    QCOMPARE(Names(dir.path()), namesBefore);
+    if (kind != Kind::NewFile && !damaged)
+        QCOMPARE(ReadFileBytes(path), kOld);
+}
+
+void TestFileIo::newFileUnderFreeName_data()
+{
+    QTest::addColumn<QStringList>("taken"); // "dir:" a folder, "link:" a dangling link
+    QTest::addColumn<qint64>("first");
+    QTest::addColumn<QString>("claimed");
+
+    QTest::newRow("first free") << QStringList() << qint64(0) << "page.bak0";
+    QTest::newRow("taken after it was chosen")
+        << QStringList{"page.bak0"} << qint64(0) << "page.bak1";
+    QTest::newRow("file, link and folder")
+        << QStringList{"page.bak4", "link:page.bak5", "dir:page.bak6"} << qint64(4) << "page.bak7";
+}
+
+void TestFileIo::newFileUnderFreeName()
+{
+    QFETCH(QStringList, taken);
+    QFETCH(qint64, first);
+    QFETCH(QString, claimed);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const QString &entry : taken) {
+        if (entry.startsWith("dir:"))
+            QVERIFY(QDir(dir.path()).mkdir(entry.mid(4)));
+        else if (entry.startsWith("link:"))
+            QVERIFY(QFile::link(dir.filePath("nowhere"), dir.filePath(entry.mid(5))));
+        else
+            QVERIFY(WriteFileBytes(dir.filePath(entry), "someone else's"));
+    }
+    FileIdentity attributes;
+    attributes.mode = 0100640;
+    attributes.ownerId = uint(::geteuid());
+    attributes.groupId = uint(::getegid());
+
+    QString name;
+    const FileResult result =
+        WriteNewFileUnderFreeName(dir.path(), "page.bak", first, kOld, attributes, &name);
+
+    QVERIFY2(result.ok(), qPrintable(result.reason()));
+    QCOMPARE(name, claimed);
+    QCOMPARE(ReadFileBytes(dir.filePath(claimed)), kOld);
+    QCOMPARE(Mode(dir.filePath(claimed)), mode_t(0640));
+    QCOMPARE(Names(dir.path()).size(), taken.size() + 1);
+    for (const QString &entry : taken) {
+        if (!entry.contains(':'))
+            QCOMPARE(ReadFileBytes(dir.filePath(entry)), QByteArray("someone else's"));
+    }
+}
+
+void TestFileIo::newFileUnderFreeNameOnAFullDisk()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString name;
+    FileResult result;
+    {
+        const FullDisk disk(5);
+        result = WriteNewFileUnderFreeName(dir.path(), "page.bak", 0, kOld, FileIdentity{}, &name);
+    }
+    QCOMPARE(result.reason(), qt_error_string(ENOSPC));
+    QVERIFY(name.isEmpty());
+    QCOMPARE(Names(dir.path()), QStringList());
+}
+
+void TestFileIo::readRegularFileOpensNothingElse_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("named pipe") << "pipe";
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("device, through a link") << "device";
+}
+
+void TestFileIo::readRegularFileOpensNothingElse()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("index.html");
+    if (kind == "pipe")
+        QCOMPARE(::mkfifo(Native(path).constData(), 0644), 0);
+    else if (kind == "folder")
+        QVERIFY(QDir(dir.path()).mkdir("index.html"));
+    else
+        QVERIFY(QFile::link("/dev/zero", path));
+
+    QByteArray bytes;
+    FileIdentity identity;
+    // A pipe opened for reading would wait here for a writer that never comes.
+    const FileResult result = ReadRegularFile(path, &bytes, &identity);
+
+    QCOMPARE(result.error, FileResult::kNotRegularFile);
+    QCOMPARE(result.reason(), QString("not a regular file"));
+    QVERIFY(bytes.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestFileIo)
+#include "tst_file_io.moc"
