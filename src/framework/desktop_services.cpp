@@ -45,15 +45,21 @@ void QtDesktopServices::MsgBox(const QString &text, const QString &details)
             fprintf(stderr, "%s\n", qPrintable(details));
         return;
     }
+    NewMessageBox(text, details, QApplication::activeWindow())->exec();
+}
+
+std::unique_ptr<QMessageBox> NewMessageBox(const QString &text, const QString &details,
+                                           QWidget *parent)
+{
     const Application *application = GetAppObject();
-    QMessageBox box(QMessageBox::NoIcon,
-                    application != nullptr ? application->Title() : QStringLiteral(" "), text,
-                    QMessageBox::Ok, QApplication::activeWindow());
+    auto box = std::make_unique<QMessageBox>(
+        QMessageBox::NoIcon, application != nullptr ? application->Title() : QStringLiteral(" "),
+        text, QMessageBox::Ok, parent);
     // Paths and names are shown as written, never read as markup or links.
-    box.setTextFormat(Qt::PlainText);
+    box->setTextFormat(Qt::PlainText);
     if (!details.isEmpty())
-        box.setDetailedText(details);
-    box.exec();
+        box->setDetailedText(details);
+    return box;
 }
 
 std::optional<QString> QtDesktopServices::GetSaveFolderItem(const QString &fileTypeName,

@@ -10,6 +10,8 @@
 
 class QAction;
 class QMenu;
+class QMessageBox;
+class QWidget;
 
 namespace framework
 {
@@ -43,6 +45,11 @@ public:
 DesktopServices &Desktop();
 // Installs `services`; returns the ones it replaces.
 std::unique_ptr<DesktopServices> SetDesktop(std::unique_ptr<DesktopServices> services);
+
+// The message box MsgBox shows: the application's title, the text as plain text, the details
+// (when there are any) behind the box's own button that shows them in a scrolling field.
+std::unique_ptr<QMessageBox> NewMessageBox(const QString &text, const QString &details,
+                                           QWidget *parent);
 
 // The real services, on Qt's dialogs, QDesktopServices and the override cursor.
 class QtDesktopServices : public DesktopServices

@@ -16,6 +16,9 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace framework;
 
 namespace
@@ -194,6 +197,35 @@ private slots:
         window()->MainList1_DropObject(list(), &items, int(Qt::CopyAction));
         QCOMPARE(list()->ListCount(), rows);
         QCOMPARE(list()->Heading(0), heading);
+    }
+
+    void dropRefusesNamesThatAreNotUtf8()
+    {
+        const QList<QUrl> good = pageUrls({"index.html"});
+        // "caf\xE9.html" in Latin-1: a name that exists on disk but is no UTF-8 text.
+        const QByteArray rawName = QFile::encodeName(m_dir->path()) + "/caf\xE9.html";
+        {
+            const int fd = ::open(rawName.constData(), O_WRONLY | O_CREAT, 0644);
+            QVERIFY(fd >= 0);
+            ::close(fd);
+        }
+        const QUrl bad = QUrl::fromEncoded("file://" + rawName.toPercentEncoding("/"));
+        QVERIFY(bad.isLocalFile());
+
+        const DropOutcome outcome = drop({bad, good[0]});
+
+        QVERIFY(outcome.enterAccepted && outcome.dropAccepted);
+        QCOMPARE(names(), QStringList{"index.html"});
+        QCOMPARE(m_desktop->messages,
+                 QStringList{"1 file was not added: Lumivu Enabler handles only file names that "
+                             "are valid UTF-8 text. Please rename it and drop it again."});
+        QCOMPARE(m_desktop->messageDetails, QStringList{bad.toLocalFile()});
+
+        // Such a file alone is still answered.
+        m_desktop->messages.clear();
+        QVERIFY(drop({bad}).dropAccepted);
+        QCOMPARE(names(), QStringList{"index.html"});
+        QCOMPARE(m_desktop->messages.size(), 1);
     }
 
     void dropAppendsPagesInOrder()
