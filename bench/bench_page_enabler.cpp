@@ -125,11 +125,19 @@ int main(int argc, char **argv)
                     best.walkMs / best.copyMs);
     }
 
-    // The rewrite alone, in memory, for the large page.
-    QElapsedTimer timer;
-    timer.start();
-    const QByteArray rewritten = RewritePageText(cases[1].page);
-    std::printf("RewritePageText of %lld bytes in memory: %.1f ms\n",
-                static_cast<long long>(cases[1].page.size()), Milliseconds(timer));
-    return rewritten.isEmpty() ? 1 : 0;
+    // The rewrite alone, in memory, for the large page: the best of a few rounds.
+    double rewriteMs = 0;
+    qsizetype rewrittenSize = 0;
+    for (int round = 0; round < 5; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        const QByteArray rewritten = RewritePageText(cases[1].page);
+        const double ms = Milliseconds(timer);
+        rewriteMs = round == 0 ? ms : std::min(rewriteMs, ms);
+        rewrittenSize = rewritten.size();
+    }
+    std::printf("RewritePageText of %lld bytes in memory: %.1f ms, %.0f MB/s\n",
+                static_cast<long long>(cases[1].page.size()), rewriteMs,
+                cases[1].page.size() / 1e6 / (rewriteMs / 1e3));
+    return rewrittenSize == 0 ? 1 : 0;
 }

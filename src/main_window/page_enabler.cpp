@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <sys/mman.h>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -95,13 +97,28 @@ qsizetype LineEndGrowth(const char *begin, const char *end)
     qsizetype pairs = 0;
     const char *p = begin;
 #if defined(__SSE2__)
+    // Counted in bytes lane by lane (a match is -1, so subtracting it counts one), and the lanes
+    // summed before any of them can overflow: no bit counting per block.
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
-    for (; end - p > 16; p += 16) {
-        const unsigned crs = MatchMask(p, cr);
-        const unsigned lfs = MatchMask(p, lf);
-        ends += std::popcount(crs) + std::popcount(lfs);
-        pairs += std::popcount(crs & MatchMask(p + 1, lf));
+    const __m128i zero = _mm_setzero_si128();
+    const auto sum = [&zero](__m128i lanes) {
+        const __m128i halves = _mm_sad_epu8(lanes, zero);
+        return qsizetype(_mm_cvtsi128_si32(halves)) +
+               qsizetype(_mm_cvtsi128_si32(_mm_unpackhi_epi64(halves, halves)));
+    };
+    while (end - p > 16) {
+        __m128i endLanes = zero;
+        __m128i pairLanes = zero;
+        for (int block = 0; block < 255 && end - p > 16; ++block, p += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 1));
+            const __m128i crs = _mm_cmpeq_epi8(bytes, cr);
+            endLanes = _mm_sub_epi8(endLanes, _mm_or_si128(crs, _mm_cmpeq_epi8(bytes, lf)));
+            pairLanes = _mm_sub_epi8(pairLanes, _mm_and_si128(crs, _mm_cmpeq_epi8(next, lf)));
+        }
+        ends += sum(endLanes);
+        pairs += sum(pairLanes);
     }
 #endif
     for (; p < end; ++p) {
@@ -156,6 +173,25 @@ char *CopyWithCrLf(const char *from, const char *to, char *out, const char *outE
     return out;
 }
 
+// A large new text is written once from start to end: memory pages of 2 MB instead of 4 KB save
+// the system most of its work of handing them out. Only advice: where it is not taken, nothing
+// changes.
+void AskForLargePages(char *data, qsizetype size)
+{
+#if defined(MADV_HUGEPAGE)
+    constexpr quintptr kLargePage = 2 * 1024 * 1024;
+    if (size < qsizetype(4 * kLargePage))
+        return;
+    const quintptr first = (quintptr(data) + kLargePage - 1) & ~(kLargePage - 1);
+    const quintptr last = (quintptr(data) + quintptr(size)) & ~(kLargePage - 1);
+    if (last > first)
+        ::madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)size;
+#endif
+}
+
 // The new text of a page: where the snippets go, how large it is, and its bytes. The tags hold no
 // line end, so they are the same whether looked for before or after the line ends are made CR LF.
 class PageRewrite
@@ -188,6 +224,7 @@ public:
         }
         QByteArray result(size, Qt::Uninitialized);
         char *out = result.data();
+        AskForLargePages(out, size);
         const char *outEnd = out + size;
         const char *from = m_begin;
         for (const Insertion &insertion : m_insertions) {

@@ -9,7 +9,6 @@
 #include "support/full_disk.h"
 
 #include <QTemporaryDir>
-#include <QTimer>
 
 using namespace framework;
 
@@ -25,6 +24,18 @@ QByteArray enabledOnce()
            "</head>\r\n<body>\r\nPhotos\r\n" + lumivu::SlideshowSnippet() +
            "</body>\r\n</html>\r\n";
 }
+
+// An object whose handler of a posted event fails unexpectedly.
+class FailingObject : public QObject
+{
+public:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::User)
+            throw framework::NilObjectException("a control");
+        return QObject::event(event);
+    }
+};
 
 } // namespace
 
@@ -196,10 +207,19 @@ private slots:
         const QString second = addPage("second.html", kPage);
         pending_events_testing::RunEveryPass(true);
         // Delivered by the first pending-event pass of the walk.
-        QTimer::singleShot(0, m_window, [] { throw NilObjectException("a control"); });
-        QTest::mouseClick(m_window->ControlAs<PushButton>("PushButton2"), Qt::LeftButton);
+        FailingObject failing;
+        QCoreApplication::postEvent(&failing, new QEvent(QEvent::User));
+        bool unwound = false;
+        try {
+            // The handler itself: the exception must not cross Qt's widget code in a test.
+            m_window->PushButton2_Action(nullptr);
+        } catch (const RunEndedException &) {
+            // What the application's event dispatch catches, once the report is shown.
+            unwound = true;
+        }
         pending_events_testing::RunEveryPass(false);
 
+        QVERIFY(unwound);
         QCOMPARE(m_desktop->messages.size(), 1);
         QVERIFY(m_desktop->messages[0].startsWith(
             "An unexpected error occurred and Lumivu Enabler must quit."));
