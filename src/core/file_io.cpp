@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -145,6 +146,7 @@ FileResult ReadAllFrom(int fd, qint64 expectedSize, QByteArray *bytes)
 {
     // One byte more than expected, so that a file that grew is noticed at once.
     bytes->resize(std::max<qint64>(expectedSize, 0) + 1);
+    AdviseLargePages(bytes->data(), bytes->size());
     qint64 used = 0;
     for (;;) {
         if (used == bytes->size())
@@ -161,15 +163,6 @@ FileResult ReadAllFrom(int fd, qint64 expectedSize, QByteArray *bytes)
     }
     bytes->resize(used);
     return {};
-}
-
-// Syncing the folder makes a new name as durable as the file's bytes; file systems that cannot
-// sync a folder still keep the name, so a failure here is not one of the write.
-void SyncFolder(const QByteArray &folder)
-{
-    Descriptor fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.valid())
-        ::fsync(fd.get());
 }
 
 QByteArray FolderOf(const QByteArray &path)
@@ -191,7 +184,9 @@ bool ApplyAttributes(int fd, const FileIdentity &attributes)
            now.groupId == attributes.groupId;
 }
 
-// Writes, syncs and checks that the file holds exactly the bytes.
+// Writes, syncs and checks that the file holds exactly the bytes. The bytes are on the disk before
+// any name points at them; the folder is not synced after a rename or a link, so a crash can at
+// worst undo the change of name and leave the old file where it was, never a partial one.
 FileResult WriteWhole(int fd, const QByteArray &bytes)
 {
     if (FileResult written = WriteAll(fd, bytes.constData(), bytes.size()); !written.ok())
@@ -207,7 +202,27 @@ FileResult WriteWhole(int fd, const QByteArray &bytes)
 // Names that no hard link can be made under: the file system has no links, or forbids them.
 bool LinksUnsupported(int error)
 {
-    return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK;
+    return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK ||
+           error == EXDEV;
+}
+
+// Gives the file at `existing` the name "<baseName><k>" in folder, k counting up from `first`
+// past every name that exists by then: a link fails on a name that exists, whoever made it and
+// when, so no name is ever replaced.
+FileResult LinkUnderFreeName(const QByteArray &existing, const QString &folder,
+                             const QString &baseName, qint64 first, QString *claimedName)
+{
+    const QByteArray nativeFolder = Native(folder);
+    for (qint64 k = first;; ++k) {
+        const QString candidate = baseName + QString::number(k);
+        const QByteArray path = nativeFolder + '/' + Native(candidate);
+        if (::link(existing.constData(), path.constData()) == 0) {
+            *claimedName = candidate;
+            return {};
+        }
+        if (errno != EEXIST)
+            return LastError();
+    }
 }
 
 mode_t CurrentUmask()
@@ -230,7 +245,6 @@ FileResult WriteNewFile(const QByteArray &target, const QByteArray &bytes)
     if (::rename(temporary.path().constData(), target.constData()) != 0)
         return LastError();
     temporary.renamed();
-    SyncFolder(FolderOf(target));
     return {};
 }
 
@@ -287,6 +301,64 @@ ReplaceResult WriteInPlace(const QByteArray &target, const QByteArray &bytes,
         result.damaged = !PutBack(fd.get(), old);
     else if (FileResult closed = fd.close(); !closed.ok())
         result.status = closed;
+    return result;
+}
+
+// The file that path names, through a symbolic link its target, and how it stands now. A path
+// that names nothing gives ENOENT, with target set all the same.
+FileResult FindTarget(const QString &path, QByteArray *target, FileIdentity *identity)
+{
+    *target = Native(path);
+    struct stat st;
+    if (::lstat(target->constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char resolved[PATH_MAX];
+        if (::realpath(target->constData(), resolved) == nullptr)
+            return LastError();
+        *target = resolved;
+    }
+    if (::stat(target->constData(), &st) != 0)
+        return LastError();
+    if (S_ISDIR(st.st_mode))
+        return Errno(EISDIR);
+    *identity = IdentityOf(st);
+    return {};
+}
+
+enum class Swap { Ready, NotPossible, Failed };
+
+// Writes the new content to a new file beside target, with the old one's permissions, owner and
+// group, ready to take its place. Not possible where that would not keep everything: a file with
+// more names than one, a folder where no new file can be made, an owner or group that a new file
+// cannot be given.
+Swap PrepareSwap(const QByteArray &target, const QByteArray &bytes, const FileIdentity &before,
+                 TemporaryFile &temporary, FileResult *failure)
+{
+    if (before.linkCount > 1 || !temporary.create(QFile::decodeName(FolderOf(target))).ok() ||
+        !ApplyAttributes(temporary.fd(), before))
+        return Swap::NotPossible;
+    if (*failure = WriteWhole(temporary.fd(), bytes); !failure->ok())
+        return Swap::Failed;
+    if (*failure = temporary.close(); !failure->ok())
+        return Swap::Failed;
+    return Swap::Ready;
+}
+
+// The last look before the swap: the file must still be the one the new content was made from.
+ReplaceResult CommitSwap(TemporaryFile &temporary, const QByteArray &target,
+                         const FileIdentity &before)
+{
+    ReplaceResult result;
+    result.mode = ReplaceMode::Swapped;
+    struct stat st;
+    if (::stat(target.constData(), &st) != 0 || !IdentityOf(st).sameVersion(before)) {
+        result.changedMeanwhile = true;
+        return result;
+    }
+    if (::rename(temporary.path().constData(), target.constData()) != 0) {
+        result.status = LastError();
+        return result;
+    }
+    temporary.renamed();
     return result;
 }
 
@@ -369,19 +441,10 @@ FileResult WriteNewFileUnderFreeName(const QString &folder, const QString &baseN
     if (FileResult closed = temporary.close(); !closed.ok())
         return closed;
 
-    // A link fails on a name that exists, whoever made it and when: the next number is tried.
-    for (qint64 k = first;; ++k) {
-        if (::link(temporary.path().constData(), nativePath(k).constData()) == 0) {
-            *claimedName = candidate(k);
-            SyncFolder(nativeFolder);
-            return {};
-        }
-        if (errno == EEXIST)
-            continue;
-        if (!LinksUnsupported(errno))
-            return LastError();
-        break;
-    }
+    const FileResult linked =
+        LinkUnderFreeName(temporary.path(), folder, baseName, first, claimedName);
+    if (linked.ok() || !LinksUnsupported(linked.error))
+        return linked;
     // Without links, the name is claimed by creating it exclusively and the bytes written again;
     // a failed write takes the name back, so no partial file stays under it.
     for (qint64 k = first;; ++k) {
@@ -401,7 +464,6 @@ FileResult WriteNewFileUnderFreeName(const QString &folder, const QString &baseN
             return written;
         }
         *claimedName = candidate(k);
-        SyncFolder(nativeFolder);
         return {};
     }
 }
@@ -410,64 +472,110 @@ ReplaceResult ReplaceFileContents(const QString &path, const QByteArray &bytes,
                                   const FileIdentity *expected)
 {
     ReplaceResult result;
-    // Through a link to its target: the link stays a link.
-    QByteArray target = Native(path);
-    struct stat st;
-    if (::lstat(target.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        char resolved[PATH_MAX];
-        if (::realpath(target.constData(), resolved) == nullptr) {
-            result.status = LastError();
-            return result;
-        }
-        target = resolved;
-    }
-
-    if (::stat(target.constData(), &st) != 0) {
-        if (errno != ENOENT || expected != nullptr) {
-            result.changedMeanwhile = errno == ENOENT;
-            result.status = result.changedMeanwhile ? FileResult{} : LastError();
+    QByteArray target;
+    FileIdentity before;
+    if (result.status = FindTarget(path, &target, &before); result.status.error == ENOENT) {
+        if (expected != nullptr) {
+            result.status = {};
+            result.changedMeanwhile = true;
             return result;
         }
         result.mode = ReplaceMode::NewFile;
         result.status = WriteNewFile(target, bytes);
         return result;
     }
-    const FileIdentity before = IdentityOf(st);
-    if (S_ISDIR(st.st_mode)) {
-        result.status = Errno(EISDIR);
+    if (!result.status.ok())
         return result;
-    }
     if (expected != nullptr && !before.sameVersion(*expected)) {
         result.changedMeanwhile = true;
         return result;
     }
-    if (before.linkCount > 1)
+    TemporaryFile temporary;
+    switch (PrepareSwap(target, bytes, before, temporary, &result.status)) {
+    case Swap::NotPossible:
         return WriteInPlace(target, bytes, before);
+    case Swap::Failed:
+        result.mode = ReplaceMode::Swapped;
+        return result;
+    case Swap::Ready:
+        break;
+    }
+    return CommitSwap(temporary, target, before);
+}
+
+BackupAndReplaceResult BackUpAndReplace(const QString &path, const QByteArray &old,
+                                        const QByteArray &bytes, const FileIdentity &expected,
+                                        const QString &backupFolder, const QString &backupBase,
+                                        qint64 first)
+{
+    BackupAndReplaceResult result;
+    ReplaceResult &replace = result.replace;
+    QByteArray target;
+    FileIdentity before;
+    if (replace.status = FindTarget(path, &target, &before); replace.status.error == ENOENT) {
+        replace.status = {};
+        replace.changedMeanwhile = true;
+        return result;
+    }
+    if (!replace.status.ok())
+        return result;
+    if (!before.sameVersion(expected)) {
+        replace.changedMeanwhile = true;
+        return result;
+    }
+    const auto copyBackup = [&] {
+        result.backup = WriteNewFileUnderFreeName(backupFolder, backupBase, first, old, before,
+                                                  &result.backupName);
+        return result.backup.ok();
+    };
 
     TemporaryFile temporary;
-    // A folder where no new file can be made, or a new file that cannot be given the old one's
-    // owner and group: the file is written over instead.
-    if (!temporary.create(QFile::decodeName(FolderOf(target))).ok() ||
-        !ApplyAttributes(temporary.fd(), before)) {
-        return WriteInPlace(target, bytes, before);
+    switch (PrepareSwap(target, bytes, before, temporary, &replace.status)) {
+    case Swap::NotPossible:
+        if (copyBackup())
+            replace = WriteInPlace(target, bytes, before);
+        return result;
+    case Swap::Failed:
+        replace.mode = ReplaceMode::Swapped;
+        return result;
+    case Swap::Ready:
+        break;
     }
-    result.mode = ReplaceMode::Swapped;
-    if (result.status = WriteWhole(temporary.fd(), bytes); !result.status.ok())
+    // The old file itself takes the backup name, so it is kept whole without a copy: once the new
+    // file has taken its place, the backup name is the only one it has.
+    result.backup = LinkUnderFreeName(target, backupFolder, backupBase, first, &result.backupName);
+    if (!result.backup.ok() && LinksUnsupported(result.backup.error) && !copyBackup())
         return result;
-    if (result.status = temporary.close(); !result.status.ok())
+    if (!result.backup.ok())
         return result;
-    // The last look before the swap: the file must still be the one the bytes were made from.
-    if (::stat(target.constData(), &st) != 0 || !IdentityOf(st).sameVersion(before)) {
-        result.changedMeanwhile = true;
+    // Linked just after someone else swapped their file in, the backup would be theirs.
+    FileIdentity backedUp;
+    const QString backupPath = backupFolder + u'/' + result.backupName;
+    if (!StatFile(backupPath, &backedUp).ok() || !backedUp.sameVersion(expected)) {
+        if (backedUp.inode != expected.inode || backedUp.device != expected.device)
+            ::unlink(Native(backupPath).constData());
+        result.backupName.clear();
+        replace.changedMeanwhile = true;
         return result;
     }
-    if (::rename(temporary.path().constData(), target.constData()) != 0) {
-        result.status = LastError();
-        return result;
-    }
-    temporary.renamed();
-    SyncFolder(FolderOf(target));
+    replace = CommitSwap(temporary, target, before);
     return result;
+}
+
+void AdviseLargePages(char *data, qsizetype size)
+{
+#if defined(MADV_HUGEPAGE)
+    constexpr quintptr kLargePage = 2 * 1024 * 1024;
+    if (size < qsizetype(4 * kLargePage))
+        return;
+    const quintptr first = (quintptr(data) + kLargePage - 1) & ~(kLargePage - 1);
+    const quintptr last = (quintptr(data) + quintptr(size)) & ~(kLargePage - 1);
+    if (last > first)
+        ::madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)size;
+#endif
 }
 
 namespace file_io_testing

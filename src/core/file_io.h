@@ -82,6 +82,28 @@ struct ReplaceResult {
 ReplaceResult ReplaceFileContents(const QString &path, const QByteArray &bytes,
                                   const FileIdentity *expected = nullptr);
 
+struct BackupAndReplaceResult {
+    FileResult backup;  // a failure: no backup was made, and the file is as it was
+    QString backupName; // the name the backup took in its folder, when it took one
+    ReplaceResult replace;
+};
+
+// Makes `bytes` the content of the file at path as ReplaceFileContents does, after keeping the
+// file as it was (`old`, `expected`) under the first free name "<backupBase><k>" in backupFolder,
+// k from `first` on, never replacing a name. Where the file is swapped for a new one, the old
+// file itself takes the backup name, so nothing is copied; where it is written over, a copy of
+// `old` is made first. The file must be `expected` when the backup is made and again just before
+// it is replaced; otherwise replace.changedMeanwhile is set and nothing more is done.
+BackupAndReplaceResult BackUpAndReplace(const QString &path, const QByteArray &old,
+                                        const QByteArray &bytes, const FileIdentity &expected,
+                                        const QString &backupFolder, const QString &backupBase,
+                                        qint64 first);
+
+// A large buffer about to be filled from start to end: memory pages of 2 MB instead of 4 KB
+// save the system most of its work of handing them out. Only advice: where it is not taken,
+// nothing changes.
+void AdviseLargePages(char *data, qsizetype size);
+
 namespace file_io_testing
 {
 // Every write of the functions above goes through this function (::write unless replaced), so

@@ -11,8 +11,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include <sys/mman.h>
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -173,25 +171,6 @@ char *CopyWithCrLf(const char *from, const char *to, char *out, const char *outE
     return out;
 }
 
-// A large new text is written once from start to end: memory pages of 2 MB instead of 4 KB save
-// the system most of its work of handing them out. Only advice: where it is not taken, nothing
-// changes.
-void AskForLargePages(char *data, qsizetype size)
-{
-#if defined(MADV_HUGEPAGE)
-    constexpr quintptr kLargePage = 2 * 1024 * 1024;
-    if (size < qsizetype(4 * kLargePage))
-        return;
-    const quintptr first = (quintptr(data) + kLargePage - 1) & ~(kLargePage - 1);
-    const quintptr last = (quintptr(data) + quintptr(size)) & ~(kLargePage - 1);
-    if (last > first)
-        ::madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
-#else
-    (void)data;
-    (void)size;
-#endif
-}
-
 // The new text of a page: where the snippets go, how large it is, and its bytes. The tags hold no
 // line end, so they are the same whether looked for before or after the line ends are made CR LF.
 class PageRewrite
@@ -224,7 +203,7 @@ public:
         }
         QByteArray result(size, Qt::Uninitialized);
         char *out = result.data();
-        AskForLargePages(out, size);
+        AdviseLargePages(out, size);
         const char *outEnd = out + size;
         const char *from = m_begin;
         for (const Insertion &insertion : m_insertions) {
@@ -391,30 +370,25 @@ PageResult EnablePage(const QString &pagePath, const std::function<void()> &pend
 
     if (pendingPass)
         pendingPass();
-    // Saved over by someone else while events ran: left as it now is, and no backup is needed.
-    FileIdentity now;
-    if (!StatFile(pagePath, &now).ok() || !now.sameVersion(read))
-        return Failed(PageFailure::ChangedMeanwhile);
 
-    // A backup of a private page stays private, and belongs to the page's owner where it can.
-    QString claimed;
-    if (FileResult status =
-            WriteNewFileUnderFreeName(folder, backupBase, firstNumber, bytes, read, &claimed);
-        !status.ok()) {
+    // The backup holds exactly the bytes read; the page is replaced only if it is still the very
+    // file that was read (saved over by someone else while events ran, it is left as it now is).
+    const BackupAndReplaceResult done =
+        BackUpAndReplace(pagePath, bytes, newText, read, folder, backupBase, firstNumber);
+    if (!done.backup.ok()) {
         result.failure = PageFailure::NoBackup;
-        result.reason = status.reason();
+        result.reason = done.backup.reason();
         return result;
     }
-    result.backupPath = QDir(folder).filePath(claimed);
-
-    const ReplaceResult replaced = ReplaceFileContents(pagePath, newText, &read);
-    if (replaced.changedMeanwhile)
+    if (!done.backupName.isEmpty())
+        result.backupPath = QDir(folder).filePath(done.backupName);
+    if (done.replace.changedMeanwhile)
         result.failure = PageFailure::ChangedMeanwhile;
-    else if (replaced.damaged)
+    else if (done.replace.damaged)
         result.failure = PageFailure::Damaged;
-    else if (!replaced.status.ok())
+    else if (!done.replace.status.ok())
         result.failure = PageFailure::CannotWrite;
-    result.reason = replaced.status.reason();
+    result.reason = done.replace.status.reason();
     return result;
 }
 

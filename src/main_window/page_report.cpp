@@ -32,6 +32,8 @@ QString Outcome(const lumivu::PageResult &result)
                                     "viewer's script were not added (backup: %1)")
                          .arg(backup);
     case PageFailure::CannotWrite:
+        if (backup.isEmpty())
+            break;
         return QStringLiteral("%1; the page is unchanged and has a backup: %2")
             .arg(WithReason(DescribePageFailure(result.failure), result.reason), backup);
     case PageFailure::ChangedMeanwhile:
@@ -45,9 +47,10 @@ QString Outcome(const lumivu::PageResult &result)
         return QStringLiteral("%1; its text from before is in %2")
             .arg(WithReason(DescribePageFailure(result.failure), result.reason), backup);
     default:
-        return QStringLiteral("%1; left unchanged")
-            .arg(WithReason(DescribePageFailure(result.failure), result.reason));
+        break;
     }
+    return QStringLiteral("%1; left unchanged")
+        .arg(WithReason(DescribePageFailure(result.failure), result.reason));
 }
 
 } // namespace

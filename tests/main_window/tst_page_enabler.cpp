@@ -250,11 +250,15 @@ void TestPageEnabler::enablePage()
     const QString page = dir.filePath("index.html");
     WriteFile(page, kPage);
 
+    const QFileInfo before(page);
+
     const PageResult result = EnablePage(page);
 
     QCOMPARE(result.failure, PageFailure::None);
     QCOMPARE(result.backupPath, dir.filePath("index.html.bak0"));
     QVERIFY(result.reason.isEmpty());
+    // The page as it was is the backup itself, not a copy: it keeps its time.
+    QCOMPARE(QFileInfo(result.backupPath).lastModified(), before.lastModified());
     const QMap<QString, QByteArray> expected = {
         {"index.html", "file <html>\r\n<head><title>Album</title>" + HeadSnippet() +
                            "</head>\r\n<body>\r\n<p>Photos</p>\r\n" + SlideshowSnippet() +
@@ -375,8 +379,9 @@ enum class Fixture {
     PageIsPipe,
     DanglingLinkPage,
     BackupNameTooLong,
-    DiskFullForBackup,
-    DiskFullForPage,
+    DiskFullForNewPage,
+    DiskFullForBackupOfLinkedPage,
+    DiskFullForLinkedPage,
 };
 
 void TestPageEnabler::enablePageFailures_data()
@@ -400,10 +405,14 @@ void TestPageEnabler::enablePageFailures_data()
     // be written.
     QTest::newRow("backup cannot be written") << Fixture::BackupNameTooLong << PageFailure::NoBackup
                                               << qt_error_string(ENAMETOOLONG) << false;
-    QTest::newRow("disk full for the backup")
-        << Fixture::DiskFullForBackup << PageFailure::NoBackup << noSpace << false;
-    QTest::newRow("disk full for the page")
-        << Fixture::DiskFullForPage << PageFailure::CannotWrite << noSpace << true;
+    // The new page is written in full before the old one becomes the backup.
+    QTest::newRow("disk full for the new page")
+        << Fixture::DiskFullForNewPage << PageFailure::CannotWrite << noSpace << false;
+    // A page with a second name is written over in place, after a copy as its backup.
+    QTest::newRow("disk full for the backup of a page with two names")
+        << Fixture::DiskFullForBackupOfLinkedPage << PageFailure::NoBackup << noSpace << false;
+    QTest::newRow("disk full for a page with two names, put back")
+        << Fixture::DiskFullForLinkedPage << PageFailure::CannotWrite << noSpace << true;
 }
 
 void TestPageEnabler::enablePageFailures()
@@ -434,14 +443,22 @@ void TestPageEnabler::enablePageFailures()
         name = QString(246, QLatin1Char('p')) + ".html";
         QVERIFY(QFile::link(dir.filePath("real.html"), dir.filePath(name)));
         break;
-    case Fixture::DiskFullForBackup:
+    case Fixture::DiskFullForNewPage:
         WriteFile(dir.filePath(name), kPage);
-        disk.emplace(kPage.size() / 2);
-        break;
-    case Fixture::DiskFullForPage:
-        WriteFile(dir.filePath(name), kPage);
-        // Room for the backup, none for the new page.
         disk.emplace(kPage.size());
+        break;
+    case Fixture::DiskFullForBackupOfLinkedPage:
+    case Fixture::DiskFullForLinkedPage:
+        WriteFile(dir.filePath(name), kPage);
+        QCOMPARE(::link(QFile::encodeName(dir.filePath(name)).constData(),
+                        QFile::encodeName(dir.filePath("album.html")).constData()),
+                 0);
+        // Room for half the backup; or for the whole backup, then one failed write of the page
+        // and room again to put it back.
+        if (fixture == Fixture::DiskFullForBackupOfLinkedPage)
+            disk.emplace(kPage.size() / 2);
+        else
+            disk.emplace(kPage.size(), true);
         break;
     }
     const QString page = dir.filePath(name);

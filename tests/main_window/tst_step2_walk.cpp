@@ -10,6 +10,8 @@
 
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
 using namespace framework;
 
 namespace
@@ -149,17 +151,17 @@ private slots:
         const QString good = addPage("index.html", kPage);
         const QString full = addPage("full.html", kPage);
         {
-            // Room for the first three pages with their backups and for the last one's backup,
-            // none for its new text.
-            qint64 room = kPage.size();
+            // Room for the new text of the first three pages (each old page becomes its own
+            // backup), none for the last one's.
+            qint64 room = 0;
             for (const QByteArray &page : {head, body, kPage})
-                room += page.size() + lumivu::RewritePageText(page).size();
+                room += lumivu::RewritePageText(page).size();
             const FullDisk disk(room);
             pressGo();
         }
         QCOMPARE(ReadFileBytes(good), enabledOnce());
         QCOMPARE(ReadFileBytes(full), kPage);
-        QCOMPARE(ReadFileBytes(full + ".bak0"), kPage);
+        QVERIFY(!QFileInfo::exists(full + ".bak0"));
         QCOMPARE(m_desktop->messages,
                  QStringList{"1 of 4 pages could not be enabled.\n"
                              "2 pages were enabled without one of the two insertions.\n"
@@ -173,9 +175,27 @@ private slots:
                          ": enabled, but no </head> found: the feed link and the viewer's script "
                          "were not added (backup: body.html.bak0)",
                      QDir::toNativeSeparators(full) +
-                         ": cannot write (No space left on device); the page is unchanged and has "
-                         "a backup: full.html.bak0",
+                         ": cannot write (No space left on device); left unchanged",
                  }));
+    }
+
+    void failedWriteAfterTheBackupIsReportedAsUnchanged()
+    {
+        // A page with a second name is written over in place, after a copy as its backup.
+        const QString page = addPage("index.html", kPage);
+        QCOMPARE(::link(QFile::encodeName(page).constData(),
+                        QFile::encodeName(m_dir->filePath("album.html")).constData()),
+                 0);
+        {
+            const FullDisk disk(kPage.size(), true);
+            pressGo();
+        }
+        QCOMPARE(ReadFileBytes(page), kPage);
+        QCOMPARE(ReadFileBytes(page + ".bak0"), kPage);
+        QCOMPARE(m_desktop->messageDetails,
+                 QStringList{QDir::toNativeSeparators(page) +
+                             ": cannot write (No space left on device); the page is unchanged "
+                             "and has a backup: index.html.bak0"});
     }
 
     void folderThatIsGoneIsNotOpened()
