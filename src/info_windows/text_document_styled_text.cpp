@@ -18,6 +18,11 @@ namespace
 // Where a size that QFont cannot take (0 or below) is kept.
 constexpr int LogicalPointSizeProperty = QTextFormat::UserProperty + 1;
 
+// The characters that separate the paragraphs at a frame's edges, beside
+// QChar::ParagraphSeparator elsewhere.
+constexpr char16_t BeginningOfFrame = 0xfdd0;
+constexpr char16_t EndOfFrame = 0xfdd1;
+
 void setBold(QTextCharFormat &format, bool on)
 {
     format.setFontWeight(on ? QFont::Bold : QFont::Normal);
@@ -91,12 +96,13 @@ CharacterStyle TextDocumentStyledText::characterStyle(int position) const
 
 QString TextDocumentStyledText::text() const
 {
-    QString result;
-    result.reserve(length());
-    for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
-        if (block != m_document.begin())
-            result += QLatin1Char('\r');
-        result += block.text();
+    // The raw text holds every character of the document and, between paragraphs, the
+    // character that separates them, which no paragraph's own text can contain.
+    QString result = m_document.toRawText();
+    for (QChar &c : result) {
+        const char16_t u = c.unicode();
+        if (u == QChar::ParagraphSeparator || u == BeginningOfFrame || u == EndOfFrame)
+            c = QLatin1Char('\r');
     }
     return result;
 }
@@ -264,20 +270,23 @@ int TextDocumentStyledText::logicalPointSize(const QTextCharFormat &format) cons
 void TextDocumentStyledText::forEachRun(
     int start, int end, const std::function<void(int, int, const QTextCharFormat &)> &visit) const
 {
-    for (QTextBlock block = m_document.findBlock(start); block.isValid() && block.position() < end;
-         block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
+    QTextBlock block = m_document.findBlock(start);
+    int blockStart = block.position();
+    while (block.isValid() && blockStart < end) {
+        // Fragments follow one another, so their positions add up from the paragraph's start.
+        int from = blockStart;
+        for (auto it = block.begin(); !it.atEnd() && from < end; ++it) {
             const QTextFragment fragment = it.fragment();
-            const int from = fragment.position();
             const int to = from + fragment.length();
-            if (from >= end)
-                break;
             if (to > start)
                 visit(std::max(from, start), std::min(to, end), fragment.charFormat());
+            from = to;
         }
-        const int separator = block.position() + block.length() - 1;
+        const int separator = blockStart + block.length() - 1;
+        block = block.next();
         if (separator >= start && separator < end)
-            visit(separator, separator + 1, block.next().charFormat());
+            visit(separator, separator + 1, block.charFormat());
+        blockStart = separator + 1;
     }
 }
 
