@@ -117,19 +117,14 @@ QList<StyleRange> tagStyles(StyledText &field, const QList<Tag> &tags, int textL
     int savedSize = 0;
     for (qsizetype i = 0; i < tags.size(); ++i) {
         const Tag &tag = tags.at(i);
-        // A tag at the very end styles nothing, but a font tag there still saves a size: the
-        // one of the last character.
-        const bool stylesText = tag.position < textLength;
         switch (tag.kind) {
         case TagKind::Bold:
         case TagKind::BoldOff:
-            if (stylesText)
-                style.bold = tag.kind == TagKind::Bold;
+            style.bold = tag.kind == TagKind::Bold;
             break;
         case TagKind::Italic:
         case TagKind::ItalicOff:
-            if (stylesText)
-                style.italic = tag.kind == TagKind::Italic;
+            style.italic = tag.kind == TagKind::Italic;
             break;
         case TagKind::Font:
             if (style.pointSize) {
@@ -138,12 +133,10 @@ QList<StyleRange> tagStyles(StyledText &field, const QList<Tag> &tags, int textL
                 field.setSelection(tag.position, textLength - tag.position);
                 savedSize = field.selectionPointSize();
             }
-            if (stylesText)
-                style.pointSize = tag.fontSize;
+            style.pointSize = tag.fontSize;
             break;
         case TagKind::FontOff:
-            if (stylesText)
-                style.pointSize = savedSize;
+            style.pointSize = savedSize;
             break;
         case TagKind::Other:
             break;
