@@ -4,109 +4,237 @@
 
 #include "framework/string_functions.h"
 
+#include <QList>
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+// Each tag styles the text from its place to the end, and each later tag overrides the earlier
+// ones for its attribute, so the tags are found in one walk over the text, removed in one go,
+// and the styles they leave are set stretch by stretch between them. The outcome is the one of
+// taking the first tag out of the field's current text, styling the rest of it, and starting
+// again, without its cost of one read of the whole text per tag.
+
 namespace lumivu
 {
 
 namespace
 {
 
+enum class TagKind { Bold, BoldOff, Italic, ItalicOff, Font, FontOff, Other };
+
+// A tag as found in the text.
+struct Tag {
+    // Where it stands once the tags before it are gone: where its style begins.
+    int position = 0;
+    int length = 0;
+    TagKind kind = TagKind::Other;
+    // The size a font tag sets.
+    int fontSize = 0;
+};
+
+// An entity as found in the text the tags left, and the bracket it stands for.
+struct Entity {
+    int position = 0;
+    int length = 0;
+    QChar bracket;
+};
+
+// The name of a tag or entity: its inner text up to the first space. No name that means
+// anything is longer than five characters, so no more than that is looked at: an "&" in running
+// text may stand far from the next ";".
+QStringView leadingName(QStringView inner)
+{
+    constexpr qsizetype LongestName = 5;
+    const QStringView head = inner.first(std::min(inner.size(), LongestName + 1));
+    const qsizetype space = head.indexOf(u' ');
+    return space < 0 ? head : head.first(space);
+}
+
+bool isName(QStringView name, const char *expected)
+{
+    return name.compare(QLatin1StringView(expected), Qt::CaseInsensitive) == 0;
+}
+
+TagKind tagKind(QStringView name)
+{
+    static constexpr std::array<std::pair<const char *, TagKind>, 6> Names{{
+        {"b", TagKind::Bold},
+        {"/b", TagKind::BoldOff},
+        {"i", TagKind::Italic},
+        {"/i", TagKind::ItalicOff},
+        {"font", TagKind::Font},
+        {"/font", TagKind::FontOff},
+    }};
+    for (const auto &[expected, kind] : Names) {
+        if (isName(name, expected))
+            return kind;
+    }
+    return TagKind::Other;
+}
+
 // The size a font tag sets: the first quoted value in it, whatever attribute holds it.
-int fontTagSize(const QString &tagText)
+int fontTagSize(QStringView tagText)
 {
     using namespace framework;
-    return CvtReal64ToSInt32(Val(NthField(tagText, QStringLiteral("\""), 2)));
+    return CvtReal64ToSInt32(Val(NthField(tagText.toString(), QStringLiteral("\""), 2)));
 }
 
-QString firstWord(const QString &text)
+// Every tag, first to last. A "<" with no ">" after it ends the tags: no later one can have
+// its ">" either, and what is left stays text.
+QList<Tag> findTags(const QString &text)
 {
-    return framework::NthField(text, QStringLiteral(" "), 1);
-}
-
-bool isName(const QString &name, const char *expected)
-{
-    return name.compare(QLatin1String(expected), Qt::CaseInsensitive) == 0;
-}
-
-// Removes every tag, first to last; each one styles the text from its place to the end.
-// Each round reads the text afresh, so positions are right after every removal.
-void applyTags(StyledText &field)
-{
-    // The size in force where the last font tag stood, which its closing tag puts back.
-    int savedSize = 0;
-    for (;;) {
-        const QString text = field.text();
-        const qsizetype open = text.indexOf(QLatin1Char('<'));
-        if (open < 0)
-            return;
-        const qsizetype close = text.indexOf(QLatin1Char('>'), open);
-        // No tag can follow a "<" that is never closed; what is left stays text.
-        if (close < 0)
-            return;
-        const QString tagText = text.mid(open + 1, close - open - 1);
-        const QString name = firstWord(tagText);
-
-        const int start = static_cast<int>(open);
-        const int tagLength = static_cast<int>(close - open + 1);
-        field.setSelection(start, tagLength);
-        field.replaceSelection(QString());
-        field.setSelection(start, static_cast<int>(text.size()) - start - tagLength);
-
-        if (isName(name, "b")) {
-            field.setSelectionBold(true);
-        } else if (isName(name, "/b")) {
-            field.setSelectionBold(false);
-        } else if (isName(name, "i")) {
-            field.setSelectionItalic(true);
-        } else if (isName(name, "/i")) {
-            field.setSelectionItalic(false);
-        } else if (isName(name, "font")) {
-            const int size = fontTagSize(tagText);
-            savedSize = field.selectionPointSize();
-            field.setSelectionPointSize(size);
-        } else if (isName(name, "/font")) {
-            field.setSelectionPointSize(savedSize);
-        }
-    }
-}
-
-// Turns "&lt;" and "&gt;" back into "<" and ">". An entity runs from "&" to the first ";"
-// after it; its name is what lies between, up to the first space. An "&" that begins no known
-// entity is left as text and the search goes on after it.
-void applyEntities(StyledText &field)
-{
+    QList<Tag> tags;
+    qsizetype removed = 0;
     qsizetype from = 0;
     for (;;) {
-        const QString text = field.text();
+        const qsizetype open = text.indexOf(QLatin1Char('<'), from);
+        if (open < 0)
+            break;
+        const qsizetype close = text.indexOf(QLatin1Char('>'), open);
+        if (close < 0)
+            break;
+        const QStringView tagText = QStringView(text).sliced(open + 1, close - open - 1);
+        const TagKind kind = tagKind(leadingName(tagText));
+        const qsizetype length = close - open + 1;
+        tags.append({int(open - removed), int(length), kind,
+                     kind == TagKind::Font ? fontTagSize(tagText) : 0});
+        removed += length;
+        from = close + 1;
+    }
+    return tags;
+}
+
+// The styles the tags leave, one range for each stretch between two tags. Reads the sizes a
+// font tag saves from the field, whose text has lost its tags but none of its own styles yet.
+QList<StyleRange> tagStyles(StyledText &field, const QList<Tag> &tags, int textLength)
+{
+    QList<StyleRange> ranges;
+    // The styles in force, empty while no tag has set them and the field's own hold.
+    StyleRange style;
+    // The size in force where the last font tag stood, which its closing tag puts back.
+    int savedSize = 0;
+    for (qsizetype i = 0; i < tags.size(); ++i) {
+        const Tag &tag = tags.at(i);
+        switch (tag.kind) {
+        case TagKind::Bold:
+        case TagKind::BoldOff:
+            style.bold = tag.kind == TagKind::Bold;
+            break;
+        case TagKind::Italic:
+        case TagKind::ItalicOff:
+            style.italic = tag.kind == TagKind::Italic;
+            break;
+        case TagKind::Font:
+            if (style.pointSize) {
+                savedSize = *style.pointSize;
+            } else {
+                field.setSelection(tag.position, textLength - tag.position);
+                savedSize = field.selectionPointSize();
+            }
+            style.pointSize = tag.fontSize;
+            break;
+        case TagKind::FontOff:
+            style.pointSize = savedSize;
+            break;
+        case TagKind::Other:
+            break;
+        }
+        const int end = i + 1 < tags.size() ? tags.at(i + 1).position : textLength;
+        if (end > tag.position && (style.bold || style.italic || style.pointSize)) {
+            style.start = tag.position;
+            style.length = end - tag.position;
+            ranges.append(style);
+        }
+    }
+    return ranges;
+}
+
+void applyTags(StyledText &field)
+{
+    const QString text = field.text();
+    const QList<Tag> tags = findTags(text);
+    if (tags.isEmpty())
+        return;
+    int textLength = int(text.size());
+    for (const Tag &tag : tags) {
+        field.setSelection(tag.position, tag.length);
+        field.replaceSelection(QString());
+        textLength -= tag.length;
+    }
+    field.applyStyles(tagStyles(field, tags, textLength));
+}
+
+// "&lt;" and "&gt;", first to last. An entity runs from "&" to the first ";" after it; an "&"
+// that begins no known entity is left as text and the search goes on after it. Without a ";"
+// no later "&" can begin an entity either.
+QList<Entity> findEntities(const QString &text)
+{
+    QList<Entity> entities;
+    qsizetype removed = 0;
+    qsizetype from = 0;
+    // The first ";" at or after the last "&" looked at, kept while it lies ahead.
+    qsizetype semicolon = -1;
+    for (;;) {
         const qsizetype ampersand = text.indexOf(QLatin1Char('&'), from);
         if (ampersand < 0)
-            return;
-        const qsizetype semicolon = text.indexOf(QLatin1Char(';'), ampersand);
-        // Without a ";" no later "&" can begin an entity either.
+            break;
+        if (semicolon < ampersand)
+            semicolon = text.indexOf(QLatin1Char(';'), ampersand);
         if (semicolon < 0)
-            return;
-        const QString name = firstWord(text.mid(ampersand + 1, semicolon - ampersand - 1));
-        from = ampersand + 1;
-
-        QString bracket;
-        if (isName(name, "lt"))
-            bracket = QStringLiteral("<");
-        else if (isName(name, "gt"))
-            bracket = QStringLiteral(">");
-        else
+            break;
+        const QStringView name =
+            leadingName(QStringView(text).sliced(ampersand + 1, semicolon - ampersand - 1));
+        QChar bracket;
+        if (isName(name, "lt")) {
+            bracket = QLatin1Char('<');
+        } else if (isName(name, "gt")) {
+            bracket = QLatin1Char('>');
+        } else {
+            from = ampersand + 1;
             continue;
-        field.setSelection(static_cast<int>(ampersand),
-                           static_cast<int>(semicolon - ampersand + 1));
-        field.replaceSelection(bracket);
+        }
+        const qsizetype length = semicolon - ampersand + 1;
+        entities.append({int(ampersand - removed), int(length), bracket});
+        removed += length - 1;
+        from = semicolon + 1;
+    }
+    return entities;
+}
+
+// Each bracket takes the style of the "&" it replaces.
+void applyEntities(StyledText &field)
+{
+    for (const Entity &entity : findEntities(field.text())) {
+        field.setSelection(entity.position, entity.length);
+        field.replaceSelection(QString(entity.bracket));
     }
 }
+
+// Keeps the field's changes together even when one of them throws.
+class ChangeScope
+{
+public:
+    explicit ChangeScope(StyledText &field) : m_field(field) { m_field.beginChanges(); }
+    ~ChangeScope() { m_field.endChanges(); }
+    ChangeScope(const ChangeScope &) = delete;
+    ChangeScope &operator=(const ChangeScope &) = delete;
+
+private:
+    StyledText &m_field;
+};
 
 } // namespace
 
 void ApplyTagMarkup(StyledText &field, TagMarkupForm form)
 {
-    applyTags(field);
-    if (form == TagMarkupForm::HelpText)
-        applyEntities(field);
+    {
+        const ChangeScope scope(field);
+        applyTags(field);
+        if (form == TagMarkupForm::HelpText)
+            applyEntities(field);
+    }
     field.scrollToTop();
     field.setSelection(-1, 0);
 }

@@ -18,6 +18,42 @@ namespace
 // Where a size that QFont cannot take (0 or below) is kept.
 constexpr int LogicalPointSizeProperty = QTextFormat::UserProperty + 1;
 
+// The characters that separate the paragraphs at a frame's edges, beside
+// QChar::ParagraphSeparator elsewhere.
+constexpr char16_t BeginningOfFrame = 0xfdd0;
+constexpr char16_t EndOfFrame = 0xfdd1;
+
+void setBold(QTextCharFormat &format, bool on)
+{
+    format.setFontWeight(on ? QFont::Bold : QFont::Normal);
+}
+
+void setItalic(QTextCharFormat &format, bool on)
+{
+    format.setFontItalic(on);
+}
+
+void setPointSize(QTextCharFormat &format, int size)
+{
+    if (size > 0) {
+        format.setFontPointSize(size);
+        format.clearProperty(LogicalPointSizeProperty);
+    } else {
+        format.clearProperty(QTextFormat::FontPointSize);
+        format.setProperty(LogicalPointSizeProperty, size);
+    }
+}
+
+void restyle(QTextCharFormat &format, const StyleRange &range)
+{
+    if (range.bold)
+        setBold(format, *range.bold);
+    if (range.italic)
+        setItalic(format, *range.italic);
+    if (range.pointSize)
+        setPointSize(format, *range.pointSize);
+}
+
 } // namespace
 
 TextDocumentStyledText::TextDocumentStyledText(QTextDocument &document) : m_document(document) {}
@@ -26,9 +62,11 @@ void TextDocumentStyledText::setText(const QString &text)
 {
     m_document.setPlainText(text);
     // Nothing of an earlier style may survive in the new text.
+    beginChanges();
     QTextCursor cursor(&m_document);
     cursor.select(QTextCursor::Document);
     cursor.setCharFormat(QTextCharFormat());
+    endChanges();
     m_start = 0;
     m_length = 0;
 }
@@ -58,11 +96,13 @@ CharacterStyle TextDocumentStyledText::characterStyle(int position) const
 
 QString TextDocumentStyledText::text() const
 {
-    QString result;
-    for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
-        if (block != m_document.begin())
-            result += QLatin1Char('\r');
-        result += block.text();
+    // The raw text holds every character of the document and, between paragraphs, the
+    // character that separates them, which no paragraph's own text can contain.
+    QString result = m_document.toRawText();
+    for (QChar &c : result) {
+        const char16_t u = c.unicode();
+        if (u == QChar::ParagraphSeparator || u == BeginningOfFrame || u == EndOfFrame)
+            c = QLatin1Char('\r');
     }
     return result;
 }
@@ -89,26 +129,17 @@ void TextDocumentStyledText::replaceSelection(const QString &text)
 
 void TextDocumentStyledText::setSelectionBold(bool on)
 {
-    changeSelectionFormat(
-        [on](QTextCharFormat &format) { format.setFontWeight(on ? QFont::Bold : QFont::Normal); });
+    applyStyles({{.start = selectionStart(), .length = selectionLength(), .bold = on}});
 }
 
 void TextDocumentStyledText::setSelectionItalic(bool on)
 {
-    changeSelectionFormat([on](QTextCharFormat &format) { format.setFontItalic(on); });
+    applyStyles({{.start = selectionStart(), .length = selectionLength(), .italic = on}});
 }
 
 void TextDocumentStyledText::setSelectionPointSize(int size)
 {
-    changeSelectionFormat([size](QTextCharFormat &format) {
-        if (size > 0) {
-            format.setFontPointSize(size);
-            format.clearProperty(LogicalPointSizeProperty);
-        } else {
-            format.clearProperty(QTextFormat::FontPointSize);
-            format.setProperty(LogicalPointSizeProperty, size);
-        }
-    });
+    applyStyles({{.start = selectionStart(), .length = selectionLength(), .pointSize = size}});
 }
 
 int TextDocumentStyledText::selectionPointSize() const
@@ -116,21 +147,87 @@ int TextDocumentStyledText::selectionPointSize() const
     return logicalPointSize(formatAt(styleSourcePosition()));
 }
 
-// The format of the character at position and where the stretch of characters sharing it
-// ends. A paragraph separator's format is the one the next paragraph reports as its own.
-TextDocumentStyledText::Run TextDocumentStyledText::runAt(int position) const
+void TextDocumentStyledText::applyStyles(const QList<StyleRange> &ranges)
 {
-    const QTextBlock block = m_document.findBlock(position);
-    const int separator = block.position() + block.length() - 1;
-    if (position >= separator)
-        return {block.next().charFormat(), position + 1};
-    for (auto it = block.begin(); !it.atEnd(); ++it) {
-        const QTextFragment fragment = it.fragment();
-        const int end = fragment.position() + fragment.length();
-        if (position >= fragment.position() && position < end)
-            return {fragment.charFormat(), end};
+    if (ranges.isEmpty())
+        return;
+    setSelection(ranges.back().start, ranges.back().length);
+    // Each range cut to the text as a selection is; empty ones change nothing.
+    struct Span {
+        int start;
+        int end;
+        const StyleRange *range;
+    };
+    std::vector<Span> spans;
+    spans.reserve(size_t(ranges.size()));
+    const int textLength = length();
+    for (const StyleRange &range : ranges) {
+        const int start = std::clamp(range.start, 0, textLength);
+        const int end = start + std::clamp(range.length, 0, textLength - start);
+        if (start < end)
+            spans.push_back({start, end, &range});
     }
-    return {block.charFormat(), separator};
+    if (spans.empty())
+        return;
+
+    // Gathered in one walk over the text and written after it, since writing a format splits
+    // and joins the very fragments the walk reads.
+    struct Change {
+        int start;
+        int end;
+        QTextCharFormat format;
+    };
+    std::vector<Change> changes;
+    size_t next = 0;
+    // Neighbouring stretches mostly share one format; it is restyled once for them.
+    QTextCharFormat lastFormat;
+    const StyleRange *lastRange = nullptr;
+    QTextCharFormat lastRestyled;
+    forEachRun(spans.front().start, spans.back().end,
+               [&](int from, int to, const QTextCharFormat &format) {
+                   while (next < spans.size() && spans[next].end <= from)
+                       ++next;
+                   for (size_t i = next; i < spans.size() && spans[i].start < to; ++i) {
+                       const Span &span = spans[i];
+                       if (span.range != lastRange || format != lastFormat) {
+                           lastFormat = format;
+                           lastRange = span.range;
+                           lastRestyled = format;
+                           restyle(lastRestyled, *span.range);
+                       }
+                       const int start = std::max(from, span.start);
+                       const int end = std::min(to, span.end);
+                       if (!changes.empty() && changes.back().end == start &&
+                           changes.back().format == lastRestyled)
+                           changes.back().end = end;
+                       else
+                           changes.push_back({start, end, lastRestyled});
+                       if (span.end > to)
+                           break;
+                   }
+               });
+
+    QTextCursor cursor(&m_document);
+    for (const Change &change : changes) {
+        cursor.setPosition(change.start);
+        cursor.setPosition(change.end, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(change.format);
+    }
+}
+
+void TextDocumentStyledText::beginChanges()
+{
+    m_undoWasEnabled = m_document.isUndoRedoEnabled();
+    m_document.setUndoRedoEnabled(false);
+    m_changes = QTextCursor(&m_document);
+    m_changes.beginEditBlock();
+}
+
+void TextDocumentStyledText::endChanges()
+{
+    m_changes.endEditBlock();
+    m_changes = QTextCursor();
+    m_document.setUndoRedoEnabled(m_undoWasEnabled);
 }
 
 // The character whose style a selection stands for: its first one, or for an empty
@@ -144,11 +241,19 @@ int TextDocumentStyledText::styleSourcePosition() const
     return length() > 0 ? 0 : -1;
 }
 
+// Found from the position itself, never by walking its paragraph. A paragraph separator's
+// format is the one the next paragraph reports as its own.
 QTextCharFormat TextDocumentStyledText::formatAt(int position) const
 {
     if (position < 0 || position >= length())
         return {};
-    return runAt(position).format;
+    const QTextBlock block = m_document.findBlock(position);
+    if (position == block.position() + block.length() - 1)
+        return block.next().charFormat();
+    // A cursor inside a paragraph reports the format of the character before it.
+    QTextCursor cursor(&m_document);
+    cursor.setPosition(position + 1);
+    return cursor.charFormat();
 }
 
 int TextDocumentStyledText::logicalPointSize(const QTextCharFormat &format) const
@@ -160,21 +265,28 @@ int TextDocumentStyledText::logicalPointSize(const QTextCharFormat &format) cons
     return m_document.defaultFont().pointSize();
 }
 
-// Applies change to the format of every selected character, separators included, one run
-// of equal formats at a time, so that it touches nothing else of each format.
-void TextDocumentStyledText::changeSelectionFormat(
-    const std::function<void(QTextCharFormat &)> &change)
+// Calls visit for each stretch of [start, end) that shares one format, separators included,
+// in order. Only the paragraph where the walk begins is read from its start.
+void TextDocumentStyledText::forEachRun(
+    int start, int end, const std::function<void(int, int, const QTextCharFormat &)> &visit) const
 {
-    const int end = selectionStart() + selectionLength();
-    QTextCursor cursor(&m_document);
-    for (int position = selectionStart(); position < end;) {
-        Run run = runAt(position);
-        run.end = std::min(run.end, end);
-        change(run.format);
-        cursor.setPosition(position);
-        cursor.setPosition(run.end, QTextCursor::KeepAnchor);
-        cursor.setCharFormat(run.format);
-        position = run.end;
+    QTextBlock block = m_document.findBlock(start);
+    int blockStart = block.position();
+    while (block.isValid() && blockStart < end) {
+        // Fragments follow one another, so their positions add up from the paragraph's start.
+        int from = blockStart;
+        for (auto it = block.begin(); !it.atEnd() && from < end; ++it) {
+            const QTextFragment fragment = it.fragment();
+            const int to = from + fragment.length();
+            if (to > start)
+                visit(std::max(from, start), std::min(to, end), fragment.charFormat());
+            from = to;
+        }
+        const int separator = blockStart + block.length() - 1;
+        block = block.next();
+        if (separator >= start && separator < end)
+            visit(separator, separator + 1, block.charFormat());
+        blockStart = separator + 1;
     }
 }
 
@@ -224,6 +336,25 @@ int TextEditStyledText::selectionPointSize() const
     return m_document.selectionPointSize();
 }
 
+void TextEditStyledText::applyStyles(const QList<StyleRange> &ranges)
+{
+    m_document.applyStyles(ranges);
+    showSelection();
+}
+
+void TextEditStyledText::beginChanges()
+{
+    m_document.beginChanges();
+    m_gathering = true;
+}
+
+void TextEditStyledText::endChanges()
+{
+    m_gathering = false;
+    m_document.endChanges();
+    showSelection();
+}
+
 void TextEditStyledText::scrollToTop()
 {
     QScrollBar *bar = m_edit.verticalScrollBar();
@@ -232,6 +363,8 @@ void TextEditStyledText::scrollToTop()
 
 void TextEditStyledText::showSelection()
 {
+    if (m_gathering)
+        return;
     QTextCursor cursor(m_edit.document());
     cursor.setPosition(m_document.selectionStart());
     cursor.setPosition(m_document.selectionStart() + m_document.selectionLength(),

@@ -3,6 +3,7 @@
 #include "info_windows/styled_text.h"
 
 #include <QTextCharFormat>
+#include <QTextCursor>
 
 #include <functional>
 
@@ -49,24 +50,26 @@ public:
     void setSelectionItalic(bool on) override;
     void setSelectionPointSize(int size) override;
     int selectionPointSize() const override;
+    void applyStyles(const QList<StyleRange> &ranges) override;
+    // Undo is switched off for the while and comes back as it was, with an empty history.
+    void beginChanges() override;
+    void endChanges() override;
     // A document alone has no view to scroll.
     void scrollToTop() override {}
 
 private:
-    struct Run {
-        QTextCharFormat format;
-        int end = 0;
-    };
-
-    Run runAt(int position) const;
     int styleSourcePosition() const;
     QTextCharFormat formatAt(int position) const;
     int logicalPointSize(const QTextCharFormat &format) const;
-    void changeSelectionFormat(const std::function<void(QTextCharFormat &)> &change);
+    void forEachRun(int start, int end,
+                    const std::function<void(int, int, const QTextCharFormat &)> &visit) const;
 
     QTextDocument &m_document;
     int m_start = 0;
     int m_length = 0;
+    // Open while changes are gathered into one step.
+    QTextCursor m_changes;
+    bool m_undoWasEnabled = false;
 };
 
 // The same over a QTextEdit's document, for a field on screen: its selection is also the
@@ -86,6 +89,10 @@ public:
     void setSelectionItalic(bool on) override;
     void setSelectionPointSize(int size) override;
     int selectionPointSize() const override;
+    void applyStyles(const QList<StyleRange> &ranges) override;
+    // While changes are gathered the widget's own selection waits for their end.
+    void beginChanges() override;
+    void endChanges() override;
     void scrollToTop() override;
 
 private:
@@ -93,6 +100,7 @@ private:
 
     QTextEdit &m_edit;
     TextDocumentStyledText m_document;
+    bool m_gathering = false;
 };
 
 } // namespace lumivu

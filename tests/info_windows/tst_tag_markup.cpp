@@ -1,7 +1,11 @@
 #include "info_windows/tag_markup.h"
 #include "info_windows/text_document_styled_text.h"
 
+#include "framework/string_functions.h"
+
 #include <QFont>
+#include <QRandomGenerator>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QtTest>
 
@@ -24,6 +28,140 @@ Span span(const char *text, const char *flags = "", int pointSize = 12)
 }
 
 constexpr int FieldSize = 12;
+
+bool isName(const QString &name, const char *expected)
+{
+    return name.compare(QLatin1String(expected), Qt::CaseInsensitive) == 0;
+}
+
+// The markup applied the plain way, one tag at a time: read the whole text, take its first tag
+// out, style everything after it, start again; then the entities likewise. The routine must
+// leave the field exactly as this does.
+void applyTagByTag(StyledText &field, TagMarkupForm form)
+{
+    using namespace framework;
+    int savedSize = 0;
+    for (;;) {
+        const QString text = field.text();
+        const int open = InStr(0, text, QStringLiteral("<"));
+        const int close = open == 0 ? 0 : InStr(open, text, QStringLiteral(">"));
+        if (close == 0)
+            break;
+        const int length = close - open + 1;
+        const QString tagText = Mid(text, open + 1, length - 2);
+        const QString name = NthField(tagText, QStringLiteral(" "), 1);
+        field.setSelection(open - 1, length);
+        field.replaceSelection(QString());
+        field.setSelection(open - 1, int(text.size()) - open);
+        if (isName(name, "b")) {
+            field.setSelectionBold(true);
+        } else if (isName(name, "/b")) {
+            field.setSelectionBold(false);
+        } else if (isName(name, "i")) {
+            field.setSelectionItalic(true);
+        } else if (isName(name, "/i")) {
+            field.setSelectionItalic(false);
+        } else if (isName(name, "font")) {
+            const int size = CvtReal64ToSInt32(Val(NthField(tagText, QStringLiteral("\""), 2)));
+            savedSize = field.selectionPointSize();
+            field.setSelectionPointSize(size);
+        } else if (isName(name, "/font")) {
+            field.setSelectionPointSize(savedSize);
+        }
+    }
+    // An "&" that begins no known entity stays, and the search goes on after it.
+    int from = 0;
+    while (form == TagMarkupForm::HelpText) {
+        const QString text = field.text();
+        const int ampersand = InStr(from + 1, text, QStringLiteral("&"));
+        const int semicolon = ampersand == 0 ? 0 : InStr(ampersand, text, QStringLiteral(";"));
+        if (semicolon == 0)
+            break;
+        const int length = semicolon - ampersand + 1;
+        const QString name = NthField(Mid(text, ampersand + 1, length - 2), QStringLiteral(" "), 1);
+        from = ampersand;
+        if (!isName(name, "lt") && !isName(name, "gt"))
+            continue;
+        field.setSelection(ampersand - 1, length);
+        field.replaceSelection(isName(name, "lt") ? QStringLiteral("<") : QStringLiteral(">"));
+    }
+    field.scrollToTop();
+    field.setSelection(-1, 0);
+}
+
+// Every property of every character's format, paragraph separators included.
+QList<QMap<int, QVariant>> characterFormats(const QTextDocument &document)
+{
+    QList<QMap<int, QVariant>> formats;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            for (int i = 0; i < it.fragment().length(); ++i)
+                formats.append(it.fragment().charFormat().properties());
+        }
+        if (block.next().isValid())
+            formats.append(block.next().charFormat().properties());
+    }
+    return formats;
+}
+
+// Markup made of the pieces that matter to the tags and entities, and of plain text.
+QString generatedMarkup(QRandomGenerator &random)
+{
+    static const char *const pieces[] = {
+        "<b>",
+        "</b>",
+        "<i>",
+        "</I>",
+        "<font size=\"14\">",
+        "<font size=\"9.5\">",
+        "</font>",
+        "<FONT>",
+        "<font x=\"0\">",
+        "<br>",
+        "< b>",
+        "<>",
+        "<b class=\"x\">",
+        "&lt;",
+        "&gt;",
+        "&amp;",
+        "& lt;",
+        "&lt x;",
+        "&",
+        ";",
+        "<",
+        ">",
+        "\r",
+        "\r",
+        "word",
+        "text",
+        " ",
+        "xy",
+    };
+    QString markup;
+    const int count = int(random.bounded(1, 40));
+    for (int i = 0; i < count; ++i)
+        markup += QLatin1String(pieces[random.bounded(int(std::size(pieces)))]);
+    return markup;
+}
+
+// Some characters styled beforehand, as a field's own text may be.
+void styleBeforehand(TextDocumentStyledText &field, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    for (int i = 0; i < 3; ++i) {
+        field.setSelection(int(random.bounded(field.length() + 1)), int(random.bounded(8)));
+        switch (random.bounded(3)) {
+        case 0:
+            field.setSelectionBold(true);
+            break;
+        case 1:
+            field.setSelectionItalic(true);
+            break;
+        default:
+            field.setSelectionPointSize(int(random.bounded(-1, 30)));
+        }
+    }
+}
 
 } // namespace
 
@@ -152,6 +290,59 @@ private slots:
         // The ending leaves nothing selected.
         QCOMPARE(field.selectionStart(), 0);
         QCOMPARE(field.selectionLength(), 0);
+    }
+
+    void sameFieldAsTagByTag_data()
+    {
+        QTest::addColumn<QString>("markup");
+        QTest::addColumn<TagMarkupForm>("form");
+        QTest::addColumn<quint32>("styleSeed");
+
+        QRandomGenerator random(20240610);
+        for (int i = 0; i < 150; ++i) {
+            const QString markup = generatedMarkup(random);
+            const quint32 styleSeed = i % 3 == 0 ? random.generate() : 0;
+            QTest::addRow("%d", i)
+                << markup << (i % 2 ? TagMarkupForm::HelpText : TagMarkupForm::AboutCredits)
+                << styleSeed;
+        }
+    }
+
+    void sameFieldAsTagByTag()
+    {
+        QFETCH(QString, markup);
+        QFETCH(TagMarkupForm, form);
+        QFETCH(quint32, styleSeed);
+
+        QTextDocument expectedDocument;
+        expectedDocument.setDefaultFont(document.defaultFont());
+        TextDocumentStyledText expected(expectedDocument);
+        TextDocumentStyledText field(document);
+        for (TextDocumentStyledText *f : {&expected, &field}) {
+            f->setText(markup);
+            if (styleSeed != 0)
+                styleBeforehand(*f, styleSeed);
+        }
+        applyTagByTag(expected, form);
+        ApplyTagMarkup(field, form);
+
+        QCOMPARE(field.text(), expected.text());
+        QCOMPARE(document.blockCount(), expectedDocument.blockCount());
+        QCOMPARE(characterFormats(document), characterFormats(expectedDocument));
+        QCOMPARE(field.selectionStart(), expected.selectionStart());
+        QCOMPARE(field.selectionLength(), expected.selectionLength());
+    }
+
+    void keepsNoUndoHistory()
+    {
+        TextDocumentStyledText field(document);
+        field.setText(QStringLiteral("<b>bold</b> &lt;x&gt; <font size=\"14\">big</font>"));
+        QVERIFY(document.isUndoRedoEnabled());
+        ApplyTagMarkup(field, TagMarkupForm::HelpText);
+        QCOMPARE(field.text(), QStringLiteral("bold <x> big"));
+        QVERIFY(!document.isUndoAvailable());
+        // The document takes undo steps again afterwards.
+        QVERIFY(document.isUndoRedoEnabled());
     }
 
     void secondRunOnFreshTextGivesSameStyles()

@@ -111,6 +111,43 @@ private slots:
             QVERIFY2(field.characterStyle(i) == expected.at(i), qPrintable(QString::number(i)));
     }
 
+    void rangesStyleOnlyWhatTheyName()
+    {
+        TextDocumentStyledText field(document);
+        field.setText(QStringLiteral("ab\rcdef"));
+        // A colour is none of the attributes the ranges set, so it stays where it was.
+        QTextCursor cursor(&document);
+        cursor.setPosition(1);
+        cursor.setPosition(4, QTextCursor::KeepAnchor);
+        QTextCharFormat red;
+        red.setForeground(Qt::red);
+        cursor.mergeCharFormat(red);
+
+        field.applyStyles({{.start = -2, .length = 2, .bold = true},
+                           {.start = 2, .length = 2, .pointSize = 0},
+                           {.start = 4, .length = 0, .italic = true},
+                           {.start = 5, .length = 9, .italic = true, .pointSize = 20}});
+
+        const QList<CharacterStyle> expected{{true, false, FieldSize},  {true, false, FieldSize},
+                                             {false, false, 0},         {false, false, 0},
+                                             {false, false, FieldSize}, {false, true, 20},
+                                             {false, true, 20}};
+        for (int i = 0; i < expected.size(); ++i)
+            QVERIFY2(field.characterStyle(i) == expected.at(i), qPrintable(QString::number(i)));
+        const auto isRed = [&](int position) {
+            // A paragraph separator's format is the one of the paragraph after it.
+            if (position == 2)
+                return document.findBlock(3).charFormat().foreground() == QBrush(Qt::red);
+            cursor.setPosition(position + 1);
+            return cursor.charFormat().foreground() == QBrush(Qt::red);
+        };
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(isRed(i), i >= 1 && i <= 3);
+        // The selection is left on the last range, cut to the text.
+        QCOMPARE(field.selectionStart(), 5);
+        QCOMPARE(field.selectionLength(), 2);
+    }
+
     void sizesBelowOneAreLogical_data()
     {
         QTest::addColumn<int>("size");
