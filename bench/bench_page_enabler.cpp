@@ -2,7 +2,7 @@
 //   cmake --build build --target bench && ./build/bench/bench_page_enabler
 
 #include "framework/pending_events.h"
-#include "main_window/page_enabler.h"
+#include "core/page_enabler.h"
 
 #include <QCoreApplication>
 

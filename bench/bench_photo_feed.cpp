@@ -3,7 +3,7 @@
 //   cmake --build build --target bench_photo_feed && ./build/bench/bench_photo_feed
 
 #include "framework/pending_events.h"
-#include "main_window/photo_feed.h"
+#include "core/photo_feed.h"
 
 #include <QCoreApplication>
 

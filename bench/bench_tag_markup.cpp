@@ -2,7 +2,7 @@
 // that its cost follows the length of the text and not the length times the number of tags.
 //   cmake --build build --target bench_tag_markup && ./build/bench/bench_tag_markup
 
-#include "info_windows/tag_markup.h"
+#include "core/tag_markup.h"
 #include "info_windows/text_document_styled_text.h"
 
 #include <QElapsedTimer>

@@ -9,9 +9,9 @@
 #include "framework/set_properties.h"
 #include "framework/static_text.h"
 #include "info_windows/about_pictures.h"
-#include "info_windows/about_texts.h"
+#include "core/about_texts.h"
 #include "info_windows/about_window_design.h"
-#include "info_windows/tag_markup.h"
+#include "core/tag_markup.h"
 #include "info_windows/text_document_styled_text.h"
 
 using framework::checkNil;

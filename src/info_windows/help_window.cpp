@@ -3,8 +3,8 @@
 #include "framework/control_blocks.h"
 #include "framework/edit_field.h"
 #include "framework/set_properties.h"
-#include "info_windows/help_text.h"
-#include "info_windows/tag_markup.h"
+#include "core/help_text.h"
+#include "core/tag_markup.h"
 #include "info_windows/text_document_styled_text.h"
 
 using namespace framework;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "info_windows/styled_text.h"
+#include "core/styled_text.h"
 
 #include <QTextCharFormat>
 #include <QTextCursor>

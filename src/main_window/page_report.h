@@ -1,6 +1,6 @@
 #pragma once
 
-#include "main_window/page_enabler.h"
+#include "core/page_enabler.h"
 
 #include <QString>
 #include <QStringList>

@@ -8,10 +8,10 @@
 #include "framework/pending_events.h"
 #include "framework/push_button.h"
 #include "framework/set_properties.h"
-#include "framework/string_functions.h"
-#include "main_window/page_enabler.h"
+#include "core/string_functions.h"
+#include "core/page_enabler.h"
 #include "main_window/page_report.h"
-#include "main_window/photo_feed.h"
+#include "core/photo_feed.h"
 #include "main_window/window1_design.h"
 
 #include <QDir>

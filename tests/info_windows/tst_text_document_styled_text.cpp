@@ -1,4 +1,4 @@
-#include "info_windows/tag_markup.h"
+#include "core/tag_markup.h"
 #include "info_windows/text_document_styled_text.h"
 
 #include <QScrollBar>

@@ -2,7 +2,7 @@
 #include "framework/pending_events.h"
 #include "framework/push_button.h"
 #include "framework/runtime_exception.h"
-#include "main_window/page_enabler.h"
+#include "core/page_enabler.h"
 #include "main_window/window1.h"
 #include "support/app_test_main.h"
 #include "support/file_bytes.h"

@@ -1,4 +1,4 @@
-#include "info_windows/about_texts.h"
+#include "core/about_texts.h"
 
 #include <QStringList>
 

@@ -1,8 +1,8 @@
-#include "info_windows/tag_markup.h"
+#include "core/tag_markup.h"
 
-#include "info_windows/styled_text.h"
+#include "core/styled_text.h"
 
-#include "framework/string_functions.h"
+#include "core/string_functions.h"
 
 #include <QList>
 
@@ -77,7 +77,7 @@ TagKind tagKind(QStringView name)
 // The size a font tag sets: the first quoted value in it, whatever attribute holds it.
 int fontTagSize(QStringView tagText)
 {
-    using namespace framework;
+    using namespace lumivu;
     return CvtReal64ToSInt32(Val(NthField(tagText.toString(), QStringLiteral("\""), 2)));
 }
 

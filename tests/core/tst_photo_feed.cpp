@@ -1,4 +1,4 @@
-#include "main_window/photo_feed.h"
+#include "core/photo_feed.h"
 
 #include <QTest>
 

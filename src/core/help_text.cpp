@@ -1,4 +1,4 @@
-#include "info_windows/help_text.h"
+#include "core/help_text.h"
 
 #include <QStringList>
 

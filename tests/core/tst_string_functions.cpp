@@ -1,10 +1,10 @@
-#include "framework/string_functions.h"
+#include "core/string_functions.h"
 
 #include <QTest>
 
 #include <limits>
 
-using namespace framework;
+using namespace lumivu;
 
 class TestStringFunctions : public QObject
 {

@@ -1,9 +1,9 @@
-#include "framework/string_functions.h"
+#include "core/string_functions.h"
 
 #include <cmath>
 #include <limits>
 
-namespace framework
+namespace lumivu
 {
 
 double Val(const QString &text)
@@ -113,4 +113,4 @@ QString ReplaceLineEndings(const QString &text, const QString &lineEnd)
     return result;
 }
 
-} // namespace framework
+} // namespace lumivu

@@ -1,4 +1,4 @@
-#include "main_window/page_enabler.h"
+#include "core/page_enabler.h"
 
 #include "core/file_io.h"
 

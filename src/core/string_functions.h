@@ -5,7 +5,7 @@
 // Text functions whose meaning differs from Qt's own: positions count from 1 and 0 means "not
 // found", Replace changes the first occurrence only, and numbers are read the forgiving way a
 // user's text field needs.
-namespace framework
+namespace lumivu
 {
 
 // The number at the start of the text: leading spaces and tabs are skipped, then an optional
@@ -34,4 +34,4 @@ QString Replace(const QString &text, const QString &find, const QString &replace
 // `text` with every line end replaced by `lineEnd`; CR, LF and the pair CR LF each count as one.
 QString ReplaceLineEndings(const QString &text, const QString &lineEnd);
 
-} // namespace framework
+} // namespace lumivu

@@ -1,6 +1,6 @@
-#include "info_windows/about_texts.h"
-#include "info_windows/help_text.h"
-#include "info_windows/tag_markup.h"
+#include "core/about_texts.h"
+#include "core/help_text.h"
+#include "core/tag_markup.h"
 #include "info_windows/text_document_styled_text.h"
 
 #include <QRegularExpression>

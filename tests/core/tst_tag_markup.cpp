@@ -1,7 +1,7 @@
-#include "info_windows/tag_markup.h"
+#include "core/tag_markup.h"
 #include "info_windows/text_document_styled_text.h"
 
-#include "framework/string_functions.h"
+#include "core/string_functions.h"
 
 #include <QFont>
 #include <QRandomGenerator>
@@ -39,7 +39,7 @@ bool isName(const QString &name, const char *expected)
 // leave the field exactly as this does.
 void applyTagByTag(StyledText &field, TagMarkupForm form)
 {
-    using namespace framework;
+    using namespace lumivu;
     int savedSize = 0;
     for (;;) {
         const QString text = field.text();
