@@ -10,10 +10,26 @@
 #include "info_windows/about_pictures.h"
 #include "main_window/window1.h"
 
+#include <QApplication>
 #include <QTimer>
+
+#include <memory>
 
 namespace
 {
+
+// Whether a window can be shown at all. Qt ends the process when it cannot reach a display,
+// so on X11 and Wayland without either one (and no platform chosen) no window is attempted.
+bool displayAvailable()
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ||
+           !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+#else
+    return true;
+#endif
+}
 
 class Startup
 {
@@ -79,9 +95,15 @@ private:
 
     void report(const QString &description)
     {
-        if (m_app == nullptr || !m_app->exceptionReported())
-            framework::ReportUnhandledException(description);
         m_exitValue = 1;
+        if (m_app != nullptr && m_app->exceptionReported())
+            return;
+        // A failure before the application object exists still reaches the user as a
+        // message window: a plain application is made just for the report.
+        std::unique_ptr<QApplication> reportApplication;
+        if (QCoreApplication::instance() == nullptr && displayAvailable())
+            reportApplication = std::make_unique<QApplication>(m_argc, m_argv);
+        framework::ReportUnhandledException(description);
     }
 
     void release(const char *name, const std::function<void()> &body)

@@ -1,14 +1,19 @@
 #include "framework/application.h"
 
 #include "framework/desktop_services.h"
+#include "framework/edit_commands.h"
 #include "framework/menu_item.h"
 #include "framework/runtime_exception.h"
 #include "framework/unhandled_exception.h"
 #include "framework/window.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTextEdit>
 
 namespace framework
@@ -18,61 +23,24 @@ namespace
 {
 Application *g_appObject = nullptr;
 
-// The Edit items act on the focused text field by name: all of them on a writable field, Copy
-// and Select All on a read-only one.
-bool editAvailable(const QString &name, QWidget *focus)
-{
-    bool writable = false;
-    if (auto *line = qobject_cast<QLineEdit *>(focus))
-        writable = !line->isReadOnly();
-    else if (auto *edit = qobject_cast<QTextEdit *>(focus))
-        writable = !edit->isReadOnly();
-    else
-        return false;
-    if (name == QLatin1String("EditCopy") || name == QLatin1String("EditSelectAll"))
-        return true;
-    return writable && (name == QLatin1String("EditUndo") || name == QLatin1String("EditCut") ||
-                        name == QLatin1String("EditPaste") || name == QLatin1String("EditClear"));
-}
-
-bool runEdit(const QString &name, QWidget *focus)
-{
-    if (!editAvailable(name, focus))
-        return false;
-    if (auto *line = qobject_cast<QLineEdit *>(focus)) {
-        if (name == QLatin1String("EditUndo"))
-            line->undo();
-        else if (name == QLatin1String("EditCut"))
-            line->cut();
-        else if (name == QLatin1String("EditCopy"))
-            line->copy();
-        else if (name == QLatin1String("EditPaste"))
-            line->paste();
-        else if (name == QLatin1String("EditClear"))
-            line->del();
-        else
-            line->selectAll();
-        return true;
-    }
-    auto *edit = qobject_cast<QTextEdit *>(focus);
-    if (name == QLatin1String("EditUndo"))
-        edit->undo();
-    else if (name == QLatin1String("EditCut"))
-        edit->cut();
-    else if (name == QLatin1String("EditCopy"))
-        edit->copy();
-    else if (name == QLatin1String("EditPaste"))
-        edit->paste();
-    else if (name == QLatin1String("EditClear"))
-        edit->textCursor().removeSelectedText();
-    else
-        edit->selectAll();
-    return true;
-}
-
 Window *frontmostWindow()
 {
     return qobject_cast<Window *>(QApplication::activeWindow());
+}
+
+// The Edit item of the bar whose shortcut is `keys`, or nullptr.
+MenuItem *editItemWithShortcut(MenuItem *item, const QKeySequence &keys)
+{
+    if (item == nullptr)
+        return nullptr;
+    if (IsEditCommand(item->Name()) && !item->action()->shortcut().isEmpty() &&
+        item->action()->shortcut() == keys)
+        return item;
+    for (int i = 0; i < item->Count(); ++i) {
+        if (MenuItem *found = editItemWithShortcut(item->Item(i), keys))
+            return found;
+    }
+    return nullptr;
 }
 } // namespace
 
@@ -89,7 +57,11 @@ Application *GetAppObject()
 Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 {
     setQuitOnLastWindowClosed(false);
-    connect(this, &QApplication::focusChanged, this, &Application::EnableMenuItems);
+    installEventFilter(this); // every object's events: text fields' focus and keys
+    connect(this, &QApplication::focusChanged, this,
+            [this](QWidget *, QWidget *now) { followFocus(now); });
+    // Paste depends on what the clipboard holds.
+    connect(clipboard(), &QClipboard::dataChanged, this, &Application::EnableMenuItems);
 }
 
 Application::~Application()
@@ -106,6 +78,51 @@ bool Application::notify(QObject *receiver, QEvent *event)
         HandleEscapedException(DescribeCurrentException());
     }
     return false;
+}
+
+bool Application::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::FocusOut:
+        return keepSelectionForMenuBar(watched, static_cast<QFocusEvent *>(event));
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress:
+        return routeEditKey(watched, static_cast<QKeyEvent *>(event));
+    default:
+        return QApplication::eventFilter(watched, event);
+    }
+}
+
+// A line edit drops its selection whenever the focus leaves it except for a pop-up. The menu bar
+// takes the focus when a menu is opened from the keyboard, and the Edit items must still find
+// the selection then, so for the line edit that is a pop-up too.
+bool Application::keepSelectionForMenuBar(QObject *watched, QFocusEvent *event)
+{
+    auto *line = qobject_cast<QLineEdit *>(watched);
+    if (line == nullptr || event->reason() != Qt::MenuBarFocusReason)
+        return false;
+    QFocusEvent asPopup(QEvent::FocusOut, Qt::PopupFocusReason);
+    QCoreApplication::sendEvent(line, &asPopup);
+    return true;
+}
+
+// The shortcuts of the Edit items, typed in a text field, choose the items: they act exactly
+// when the items are enabled and do what the items do, instead of the field's own handling of
+// the same keys (which, for one, pastes an empty clipboard over the selection).
+bool Application::routeEditKey(QObject *watched, QKeyEvent *event)
+{
+    if (!watched->isWidgetType() || !IsTextField(static_cast<QWidget *>(watched)))
+        return false;
+    MenuItem *item = editItemWithShortcut(m_menuBar, QKeySequence(event->keyCombination()));
+    if (item == nullptr)
+        return false;
+    event->accept();
+    if (event->type() == QEvent::KeyPress) {
+        EnableMenuItems();
+        if (item->action()->isEnabled())
+            item->action()->trigger();
+    }
+    return true;
 }
 
 void Application::HandleEscapedException(const QString &description)
@@ -155,7 +172,7 @@ void Application::HandleMenuCommand(MenuItem *item)
     }
     if (auto handler = menuHandler(name); handler && handler())
         return;
-    if (runEdit(name, focusWidget()))
+    if (RunEditCommand(name, EditTarget()))
         return;
     item->DoOwnAction();
 }
@@ -165,7 +182,7 @@ void Application::EnableMenuItems()
     if (m_menuBar == nullptr)
         return;
     Window *window = frontmostWindow();
-    QWidget *focus = focusWidget();
+    QWidget *target = EditTarget();
     std::function<void(MenuItem *)> update = [&](MenuItem *item) {
         for (int i = 0; i < item->Count(); ++i) {
             MenuItem *child = item->Item(i);
@@ -174,13 +191,56 @@ void Application::EnableMenuItems()
                 const QString name = child->Name();
                 enabled = qstrcmp(child->className(), "QuitMenuItem") == 0 ||
                           (window && window->menuHandler(name)) || menuHandler(name) ||
-                          editAvailable(name, focus);
+                          CanRunEditCommand(name, target);
             }
             child->action()->setEnabled(enabled);
             update(child);
         }
     };
     update(m_menuBar);
+}
+
+// Opening a menu from the keyboard (Alt and a mnemonic, or Alt alone) gives the focus to the menu
+// bar, and a menu may take it while it is open; the Edit items still mean the field the user was
+// typing in. Any other widget that takes the focus ends that.
+void Application::followFocus(QWidget *now)
+{
+    if (IsTextField(now))
+        setEditTarget(now);
+    else if (now != nullptr && qobject_cast<QMenuBar *>(now) == nullptr &&
+             qobject_cast<QMenu *>(now) == nullptr)
+        setEditTarget(nullptr);
+    EnableMenuItems();
+}
+
+void Application::setEditTarget(QWidget *field)
+{
+    if (field == m_editTarget)
+        return;
+    for (const QMetaObject::Connection &connection : m_editTargetConnections)
+        disconnect(connection);
+    m_editTargetConnections.clear();
+    m_editTarget = field;
+    // The items follow the field's text, selection and undo state while it is the target, so
+    // that their shortcuts are live exactly when the items are.
+    const auto refresh = [this] { EnableMenuItems(); };
+    if (auto *line = qobject_cast<QLineEdit *>(field)) {
+        m_editTargetConnections << connect(line, &QLineEdit::textChanged, this, refresh)
+                                << connect(line, &QLineEdit::selectionChanged, this, refresh);
+    } else if (auto *edit = qobject_cast<QTextEdit *>(field)) {
+        m_editTargetConnections << connect(edit, &QTextEdit::textChanged, this, refresh)
+                                << connect(edit, &QTextEdit::selectionChanged, this, refresh)
+                                << connect(edit, &QTextEdit::undoAvailable, this, refresh);
+    }
+}
+
+QWidget *Application::EditTarget() const
+{
+    QWidget *field = m_editTarget;
+    if (field == nullptr || !field->isVisible() || !field->isEnabled() ||
+        field->window() != activeWindow())
+        return nullptr;
+    return field;
 }
 
 void Application::SetMouseCursor(MouseCursor cursor)

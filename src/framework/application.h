@@ -2,8 +2,12 @@
 
 #include <QApplication>
 #include <QHash>
+#include <QPointer>
 
 #include <functional>
+
+class QFocusEvent;
+class QKeyEvent;
 
 namespace framework
 {
@@ -24,6 +28,7 @@ public:
     ~Application() override;
 
     bool notify(QObject *receiver, QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     void SetMenuBar(MenuItem *bar);
     MenuItem *MenuBar() const { return m_menuBar; }
@@ -32,10 +37,15 @@ public:
     std::function<bool()> menuHandler(const QString &itemName) const;
 
     // Runs what choosing `item` means: the frontmost window's handler of its name, else the
-    // application's, else the framework's own action (Quit, the Edit items on a text field).
+    // application's, else the framework's own action (Quit, the Edit items on the edit target).
     void HandleMenuCommand(MenuItem *item);
     // Enables the bar's items that something would act on.
     void EnableMenuItems();
+
+    // The text field the Edit items act on: the one that last had the focus, as long as the
+    // focus has moved on only to a menu or out of the application, and it is shown in the
+    // active window. nullptr when there is none.
+    QWidget *EditTarget() const;
 
     void SetMouseCursor(MouseCursor cursor);
 
@@ -59,9 +69,15 @@ public:
 
 private:
     void connectItems(MenuItem *item);
+    void followFocus(QWidget *now);
+    bool keepSelectionForMenuBar(QObject *watched, QFocusEvent *event);
+    bool routeEditKey(QObject *watched, QKeyEvent *event);
+    void setEditTarget(QWidget *field);
 
     MenuItem *m_menuBar = nullptr;
     QHash<QString, std::function<bool()>> m_menuHandlers;
+    QPointer<QWidget> m_editTarget;
+    QList<QMetaObject::Connection> m_editTargetConnections;
     VersionData m_version;
     QString m_title;
     bool m_exceptionReported = false;

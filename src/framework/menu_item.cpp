@@ -44,7 +44,9 @@ void MenuItem::init()
 void MenuItem::SetText(const QString &text)
 {
     m_text = text;
-    m_action->setText(text);
+    // A separator keeps its caption "-" as the item's Text but shows none: styles draw the text
+    // of a separator action next to its line, as a section title.
+    m_action->setText(isSeparator() ? QString() : text);
     m_action->setSeparator(isSeparator());
     if (m_menu)
         m_menu->setTitle(text);

@@ -3,6 +3,9 @@
 #include "framework/desktop_services.h"
 #include "framework/runtime_exception.h"
 
+#include <QApplication>
+
+#include <cstdio>
 #include <exception>
 
 namespace framework
@@ -10,9 +13,14 @@ namespace framework
 
 void ReportUnhandledException(const QString &description)
 {
-    Desktop().MsgBox(
+    const QString text =
         QStringLiteral("An unexpected error occurred and Lumivu Enabler must quit.\n\n%1")
-            .arg(description));
+            .arg(description);
+    // The terminal always gets the report; a message needs an application to show it with.
+    fprintf(stderr, "%s\n", qPrintable(text));
+    fflush(stderr);
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr)
+        Desktop().MsgBox(text);
 }
 
 QString DescribeCurrentException()

@@ -5,8 +5,9 @@
 namespace framework
 {
 
-// The one report of an exception that escaped the system's code: a modal message through the
-// desktop services, after which the run ends.
+// The one report of an exception that escaped the system's code, after which the run ends: on
+// standard error, and as a modal message through the desktop services when a QApplication
+// exists to show it.
 void ReportUnhandledException(const QString &description);
 
 // The exception being handled, as the report names it: its class and message. Call only inside

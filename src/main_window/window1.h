@@ -4,11 +4,13 @@
 
 namespace framework
 {
+class AppleMenuItem;
 class DragItem;
 class Graphics;
 class Listbox;
 class MenuItem;
 class PushButton;
+class QuitMenuItem;
 } // namespace framework
 
 // The main window: Step 1 (photo count, three URL patterns, Go) and Step 2 (the page list and
@@ -36,6 +38,23 @@ public:
 
     // Step 2: backs up and enables every listed page, top to bottom.
     void PushButton2_Action(framework::PushButton *button);
+
+    // The items of the window's menu bar, each the one of that name; nullptr when the bar has
+    // none of it.
+    framework::MenuItem *HelpMenu() const;
+    framework::AppleMenuItem *HelpAboutLumivuEnabler() const;
+    framework::MenuItem *HelpHelp() const;
+    framework::MenuItem *EditMenu() const;
+    framework::MenuItem *EditSelectAll() const;
+    framework::MenuItem *UntitledMenu0() const;
+    framework::MenuItem *EditClear() const;
+    framework::MenuItem *EditPaste() const;
+    framework::MenuItem *EditCopy() const;
+    framework::MenuItem *EditCut() const;
+    framework::MenuItem *UntitledMenu1() const;
+    framework::MenuItem *EditUndo() const;
+    framework::MenuItem *FileMenu() const;
+    framework::QuitMenuItem *FileQuit() const;
 
     // The expansion of one URL pattern for one photo number.
     QString ReplacePlaceHolders(const QString &pattern, qint32 number) const;

@@ -7,8 +7,13 @@
 #include "support/recording_desktop.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace
 {
@@ -18,6 +23,66 @@ const QStringList kSteps{
     "_ApplicationAddMenuHandlers", "_MakeDefaultView",       "_RuntimeRun"};
 const QStringList kReleases{"AboutMask", "AboutIcon", "MwTarvexHzMdMask", "MwTarvexHzMd",
                             "windows",   "MenuBar1",  "FileTypes1.prss",  "FileTypes1.phtml"};
+
+// Everything written to standard error while it lives.
+class StandardErrorCapture
+{
+public:
+    StandardErrorCapture()
+    {
+        if (!m_file.open())
+            return;
+        fflush(stderr);
+        m_saved = dup(STDERR_FILENO);
+        dup2(m_file.handle(), STDERR_FILENO);
+    }
+    ~StandardErrorCapture() { restore(); }
+    QString text()
+    {
+        restore();
+        m_file.seek(0);
+        return QString::fromLocal8Bit(m_file.readAll());
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        fflush(stderr);
+        dup2(m_saved, STDERR_FILENO);
+        close(m_saved);
+        m_saved = -1;
+    }
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+// Sets an environment variable for its lifetime (unsets it for a null value).
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment(const char *name, const QByteArray &value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~ScopedEnvironment()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    bool m_had;
+    QByteArray m_old;
+};
 
 struct Run {
     QStringList steps;
@@ -81,19 +146,47 @@ private slots:
     void exceptionInAStepIsReportedOnce()
     {
         QFETCH(QString, step);
+        // Whether a message window could be shown when the report came.
+        bool windowsPossible = false;
+        m_desktop->onMessage = [&](const QString &) {
+            windowsPossible = qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
+        };
+        StandardErrorCapture standardError;
         const Run run = runProgram(step);
+        const QString terminal = standardError.text();
         QCOMPARE(run.steps, kSteps.mid(0, kSteps.indexOf(step) + 1));
         QVERIFY(!run.loopRan);
         QCOMPARE(m_desktop->messages.size(), 1);
         QVERIFY(m_desktop->messages[0].contains("NilObjectException"));
         QVERIFY(m_desktop->messages[0].contains(step));
+        QVERIFY(windowsPossible);
+        QCOMPARE(terminal.count(QStringLiteral("test failure in %1").arg(step)), 1);
         QCOMPARE(run.releases, kReleases);
         QCOMPARE(run.exitValue, 1);
+    }
+
+    void withoutADisplayAnEarlyFailureIsReportedOnStandardErrorOnly()
+    {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+        // Qt would end the process if it tried to reach a display that is not there.
+        const ScopedEnvironment platform("QT_QPA_PLATFORM", QByteArray());
+        const ScopedEnvironment display("DISPLAY", QByteArray());
+        const ScopedEnvironment wayland("WAYLAND_DISPLAY", QByteArray());
+        StandardErrorCapture standardError;
+        const Run run = runProgram("_InitFileTypes");
+        QVERIFY(standardError.text().contains("test failure in _InitFileTypes"));
+        QVERIFY(m_desktop->messages.isEmpty());
+        QCOMPARE(run.releases, kReleases);
+        QCOMPARE(run.exitValue, 1);
+#else
+        QSKIP("every platform here can show a window");
+#endif
     }
 
     void exceptionLeavingTheEventLoopEndsTheRunAfterOneReport()
     {
         int handlerRuns = 0;
+        StandardErrorCapture standardError;
         const Run run = runProgram(QString(), [&] {
             for (int i = 0; i < 2; ++i)
                 QTimer::singleShot(0, [&] {
@@ -105,6 +198,7 @@ private slots:
         QVERIFY(handlerRuns >= 1);
         QCOMPARE(m_desktop->messages.size(), 1);
         QVERIFY(m_desktop->messages[0].contains("escaped a handler"));
+        QCOMPARE(standardError.text().count("escaped a handler"), 1);
         QCOMPARE(run.releases, kReleases);
         QCOMPARE(run.exitValue, 1);
     }
