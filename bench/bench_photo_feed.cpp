@@ -2,8 +2,8 @@
 // bytes into fresh memory, the floor for any writer that produces the feed in memory.
 //   cmake --build build --target bench_photo_feed && ./build/bench/bench_photo_feed
 
-#include "framework/pending_events.h"
 #include "core/photo_feed.h"
+#include "framework/pending_events.h"
 
 #include <QCoreApplication>
 
@@ -65,7 +65,7 @@ void TimeFeed(Case &c)
                 framework::RuntimeBackgroundTask(); // the application's own pass
             };
         const auto start = std::chrono::steady_clock::now();
-        QByteArray feed = lumivu::BuildPhotoFeed(kPhotos, c.patterns, pendingPass);
+        QByteArray feed = lumivu::BuildPhotoFeed(kPhotos, c.patterns, pendingPass).value();
         best = std::min(best, MillisecondsSince(start));
         c.bytes = feed.size();
         c.passes = passes;

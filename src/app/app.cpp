@@ -36,7 +36,7 @@ namespace instance
 
 ::App *App()
 {
-    auto *app = dynamic_cast<::App *>(framework::GetAppObject());
+    auto *app = dynamic_cast<::App *>(framework::AppObject());
     return framework::checkNil(app, "application object");
 }
 

@@ -1,7 +1,5 @@
 #include "app/file_types.h"
 
-#include "framework/runtime_exception.h"
-
 namespace FileTypes1
 {
 
@@ -13,7 +11,6 @@ namespace
 std::shared_ptr<framework::FileType> makeType(const char *name, const char *extensions)
 {
     auto type = std::make_shared<framework::FileType>();
-    framework::checkNil(type.get(), "file type");
     type->SetName(QString::fromLatin1(name));
     type->SetExtensions(QString::fromLatin1(extensions));
     type->SetMacType(QStringLiteral("TEXT"));

@@ -36,7 +36,7 @@ void buildMenu(MenuBar1 *bar, const char *titleName, const char *titleCaption,
     title->SetKeyboardShortcut(QString());
     bar->Append(title);
     for (const ItemRow &row : items) {
-        MenuItem *item = framework::checkNil(row.make(), "menu item");
+        MenuItem *item = row.make();
         item->SetName(QString::fromLatin1(row.name));
         item->SetAutoEnable(true);
         item->SetText(QString::fromUtf8(row.caption));

@@ -47,18 +47,21 @@ public:
     }
 
 private:
-    void step(const char *name, const std::function<void()> &body)
+    void step(const char *name, const std::function<void()> &body = {})
     {
         if (m_hooks.beforeStep)
             m_hooks.beforeStep(name);
-        body();
+        if (body)
+            body();
     }
 
     void _Main()
     {
         try {
-            step("_RuntimeInitExternalClasses", [] {});
-            step("_InitPluginEntrypoints", [] {});
+            // Binding the external classes and the regular-expression entry points has no
+            // counterpart on Qt: the two steps keep their place in the order and do nothing.
+            step("_RuntimeInitExternalClasses");
+            step("_InitPluginEntrypoints");
             step("_InitFileTypes", [] { FileTypes1::_Initialize(); });
             step("_NewAppInstance", [this] { _NewAppInstance(); });
             step("_ApplicationAddMenuHandlers", [] { _ApplicationAddMenuHandlers(); });
@@ -72,7 +75,6 @@ private:
     void _NewAppInstance()
     {
         m_app = new App(m_argc, m_argv);
-        framework::checkNil(m_app, "application object");
         m_app->SetMenuBar(instance::MenuBar1());
         framework::RegisterAppObject(m_app);
     }

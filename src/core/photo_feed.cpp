@@ -374,13 +374,13 @@ qint64 PhotoFeedSize(qint32 count, const PhotoFeedPatterns &patterns)
     return SaturatingAdd(kFrameBytes, ItemTemplate(patterns).totalSize(count));
 }
 
-QByteArray BuildPhotoFeed(qint32 count, const PhotoFeedPatterns &patterns,
-                          const std::function<void()> &pendingPass)
+std::optional<QByteArray> BuildPhotoFeed(qint32 count, const PhotoFeedPatterns &patterns,
+                                         const std::function<void()> &pendingPass)
 {
     const ItemTemplate item(patterns);
     const qint64 size = SaturatingAdd(kFrameBytes, item.totalSize(count));
     if (size > kMaxPhotoFeedBytes)
-        return QByteArray();
+        return std::nullopt;
 
     // Sized exactly once; every byte is written below.
     QByteArray feed(size, Qt::Uninitialized);

@@ -64,9 +64,9 @@ qint64 PhotoFeedSize(qint32 count, const PhotoFeedPatterns &patterns);
 // item after the item's last line, in item order.
 //
 // When PhotoFeedSize exceeds kMaxPhotoFeedBytes, nothing is built, pendingPass is not called and
-// the result is empty (a built feed never is).
-QByteArray BuildPhotoFeed(qint32 count, const PhotoFeedPatterns &patterns,
-                          const std::function<void()> &pendingPass = {});
+// there is no feed.
+std::optional<QByteArray> BuildPhotoFeed(qint32 count, const PhotoFeedPatterns &patterns,
+                                         const std::function<void()> &pendingPass = {});
 
 // Writes the feed as the whole content of the file at path: complete or not at all, keeping the
 // permissions, owner and other names of a file it replaces.

@@ -44,27 +44,6 @@ qint32 CvtReal64ToSInt32(double value)
     return static_cast<qint32>(truncated);
 }
 
-int InStr(int start, const QString &text, const QString &find)
-{
-    if (find.isEmpty())
-        return 0;
-    const qsizetype from = start > 1 ? start - 1 : 0;
-    if (from >= text.size())
-        return 0;
-    const qsizetype found = text.indexOf(find, from);
-    return found < 0 ? 0 : int(found + 1);
-}
-
-QString Mid(const QString &text, int start, int length)
-{
-    if (length <= 0)
-        return {};
-    const qsizetype from = start > 1 ? start - 1 : 0;
-    if (from >= text.size())
-        return {};
-    return text.mid(from, length);
-}
-
 QString NthField(const QString &text, const QString &delimiter, int index)
 {
     if (index < 1)
@@ -80,37 +59,6 @@ QString NthField(const QString &text, const QString &delimiter, int index)
     }
     const qsizetype end = text.indexOf(delimiter, from);
     return text.mid(from, end < 0 ? -1 : end - from);
-}
-
-QString Replace(const QString &text, const QString &find, const QString &replacement)
-{
-    if (find.isEmpty())
-        return text;
-    const qsizetype found = text.indexOf(find);
-    if (found < 0)
-        return text;
-    QString result = text;
-    result.replace(found, find.size(), replacement);
-    return result;
-}
-
-QString ReplaceLineEndings(const QString &text, const QString &lineEnd)
-{
-    QString result;
-    result.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == u'\r') {
-            result += lineEnd;
-            if (i + 1 < text.size() && text[i + 1] == u'\n')
-                ++i;
-        } else if (c == u'\n') {
-            result += lineEnd;
-        } else {
-            result += c;
-        }
-    }
-    return result;
 }
 
 } // namespace lumivu

@@ -54,6 +54,11 @@ Application *GetAppObject()
     return g_appObject;
 }
 
+Application *AppObject()
+{
+    return checkNil(g_appObject, "application object");
+}
+
 Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 {
     setQuitOnLastWindowClosed(false);

@@ -86,5 +86,9 @@ private:
 // The registered application object (nullptr before registration).
 void RegisterAppObject(Application *application);
 Application *GetAppObject();
+// The registered application object; raises NilObjectException when there is none. The windows
+// reach the application (its version numbers, its cursor) through this, not through the
+// application's own class.
+Application *AppObject();
 
 } // namespace framework

@@ -1,6 +1,8 @@
 #include "info_windows/about_window.h"
 
-#include "app/app.h"
+#include "core/about_texts.h"
+#include "core/tag_markup.h"
+#include "framework/application.h"
 #include "framework/canvas.h"
 #include "framework/desktop_services.h"
 #include "framework/edit_field.h"
@@ -9,9 +11,7 @@
 #include "framework/set_properties.h"
 #include "framework/static_text.h"
 #include "info_windows/about_pictures.h"
-#include "core/about_texts.h"
 #include "info_windows/about_window_design.h"
-#include "core/tag_markup.h"
 #include "info_windows/text_document_styled_text.h"
 
 using framework::checkNil;
@@ -167,10 +167,10 @@ void AboutWindow::SetCreditsFieldText(const QString &text, bool isMarkup)
 QString AboutWindow::VersionString() const
 {
     const auto number = [](int value) { return QString::number(value); };
-    QString version = number(instance::App()->MajorVersion()) + QLatin1Char('.') +
-                      number(instance::App()->MinorVersion()) + QLatin1Char('.') +
-                      number(instance::App()->BugVersion());
-    switch (instance::App()->StageCode()) {
+    const framework::Application *app = framework::AppObject();
+    QString version = number(app->MajorVersion()) + QLatin1Char('.') + number(app->MinorVersion()) +
+                      QLatin1Char('.') + number(app->BugVersion());
+    switch (app->StageCode()) {
     case 0: // development
         version += QStringLiteral(" Dev. (");
         break;
@@ -186,7 +186,7 @@ QString AboutWindow::VersionString() const
     default: // an unknown stage shows the three numbers alone
         return version;
     }
-    return version + number(instance::App()->NonReleaseVersion()) + QLatin1Char(')');
+    return version + number(app->NonReleaseVersion()) + QLatin1Char(')');
 }
 
 void AboutWindow::SetControlTop(const QString &controlName, int top)

@@ -2,16 +2,16 @@
 
 #include "app/file_types.h"
 #include "app/menu_bar.h"
+#include "core/page_enabler.h"
+#include "core/photo_feed.h"
+#include "core/string_functions.h"
 #include "framework/desktop_services.h"
 #include "framework/edit_field.h"
 #include "framework/listbox.h"
 #include "framework/pending_events.h"
 #include "framework/push_button.h"
 #include "framework/set_properties.h"
-#include "core/string_functions.h"
-#include "core/page_enabler.h"
 #include "main_window/page_report.h"
-#include "core/photo_feed.h"
 #include "main_window/window1_design.h"
 
 #include <QDir>
@@ -114,8 +114,9 @@ void Window1::PushButton1_Action(framework::PushButton *)
         ControlAs<EditField>("EditField1")->SetFocus();
         return;
     }
+    // Within the size just checked, so there is a feed.
     const QByteArray feed =
-        lumivu::BuildPhotoFeed(*count, patterns, framework::RuntimeBackgroundTask);
+        lumivu::BuildPhotoFeed(*count, patterns, framework::RuntimeBackgroundTask).value();
 
     const QString filter = framework::checkNil(FileTypes1::rss().get(), "rss file type")->toText();
     const std::optional<QString> chosen =

@@ -2,8 +2,8 @@
 // text is the page's file name as it was when dropped; its tag is the page's absolute path.
 #include "main_window/window1.h"
 
-#include "app/app.h"
 #include "app/file_types.h"
+#include "framework/application.h"
 #include "framework/desktop_services.h"
 #include "framework/drag_item.h"
 #include "framework/graphics.h"
@@ -91,7 +91,7 @@ bool Window1::MainList1_ConstructContextualMenu(Listbox *, framework::MenuItem *
 
 bool Window1::MainList1_ContextualMenuAction(Listbox *, framework::MenuItem *hitItem)
 {
-    instance::App()->SetMouseCursor(MouseCursor::Watch);
+    framework::AppObject()->SetMouseCursor(MouseCursor::Watch);
     const QString command = framework::checkNil(hitItem, "menu item")->Text();
     if (command == kSortList) {
         ControlAs<Listbox>(kMainList)->SetHeadingIndex(0);
@@ -105,7 +105,7 @@ bool Window1::MainList1_ContextualMenuAction(Listbox *, framework::MenuItem *hit
     }
     UpdateFileCount();
     repaint();
-    instance::App()->SetMouseCursor(MouseCursor::Arrow);
+    framework::AppObject()->SetMouseCursor(MouseCursor::Arrow);
     return true;
 }
 
@@ -133,7 +133,7 @@ void Window1::DeleteItem(bool selectNext)
     int idx = ControlAs<Listbox>(kMainList)->ListIndex();
     if (ControlAs<Listbox>(kMainList)->SelCount() <= 0) {
         // The message never stands under the busy cursor of a menu command.
-        instance::App()->SetMouseCursor(MouseCursor::Arrow);
+        framework::AppObject()->SetMouseCursor(MouseCursor::Arrow);
         framework::Desktop().MsgBox(QStringLiteral("Please select item(s) first"));
         return;
     }

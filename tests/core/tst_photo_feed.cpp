@@ -163,7 +163,7 @@ void TestPhotoFeed::workedExample()
         "</rss>";
     QCOMPARE(expected.size(), 510);
 
-    QCOMPARE(BuildPhotoFeed(2, kStartPatterns), expected);
+    QCOMPARE(BuildPhotoFeed(2, kStartPatterns).value(), expected);
     QCOMPARE(PhotoFeedSize(2, kStartPatterns), 510);
 }
 
@@ -181,7 +181,7 @@ void TestPhotoFeed::singlePhoto()
         "    </channel>\r\n"
         "</rss>";
 
-    QCOMPARE(BuildPhotoFeed(1, kStartPatterns), expected);
+    QCOMPARE(BuildPhotoFeed(1, kStartPatterns).value(), expected);
 }
 
 void TestPhotoFeed::feedItems_data()
@@ -229,7 +229,7 @@ void TestPhotoFeed::feedItems()
     QFETCH(QByteArray, expectedItem);
 
     QList<QByteArray> items;
-    QVERIFY(SplitItems(BuildPhotoFeed(count, patterns), &items));
+    QVERIFY(SplitItems(BuildPhotoFeed(count, patterns).value(), &items));
     QCOMPARE(items.size(), count);
     QCOMPARE(items.at(number - 1), expectedItem);
 }
@@ -259,7 +259,8 @@ void TestPhotoFeed::escaping()
     QFETCH(QByteArray, expected);
 
     QList<QByteArray> items;
-    QVERIFY(SplitItems(BuildPhotoFeed(1, PhotoFeedPatterns{pattern, pattern, pattern}), &items));
+    QVERIFY(SplitItems(BuildPhotoFeed(1, PhotoFeedPatterns{pattern, pattern, pattern}).value(),
+                       &items));
     QCOMPARE(items.size(), 1);
     QCOMPARE(items.first(), Item(expected, expected, expected));
 }
@@ -299,7 +300,8 @@ void TestPhotoFeed::sizeMatchesBuild()
     QFETCH(qint32, count);
     QFETCH(PhotoFeedPatterns, patterns);
 
-    QCOMPARE(PhotoFeedSize(count, patterns), qint64(BuildPhotoFeed(count, patterns).size()));
+    QCOMPARE(PhotoFeedSize(count, patterns),
+             qint64(BuildPhotoFeed(count, patterns).value().size()));
 }
 
 void TestPhotoFeed::hugeCountSize_data()
@@ -334,8 +336,9 @@ void TestPhotoFeed::refusesOversizedFeed()
     QVERIFY(PhotoFeedSize(200000, patterns) > kMaxPhotoFeedBytes);
 
     int passes = 0;
-    const QByteArray feed = BuildPhotoFeed(200000, patterns, [&passes] { ++passes; });
-    QVERIFY(feed.isEmpty());
+    const std::optional<QByteArray> feed =
+        BuildPhotoFeed(200000, patterns, [&passes] { ++passes; });
+    QVERIFY(!feed.has_value());
     QCOMPARE(passes, 0);
 }
 
@@ -364,9 +367,9 @@ void TestPhotoFeed::pendingPassCalls()
     QFETCH(int, expectedPasses);
 
     int passes = 0;
-    const QByteArray feed = BuildPhotoFeed(count, patterns, [&passes] { ++passes; });
+    const QByteArray feed = BuildPhotoFeed(count, patterns, [&passes] { ++passes; }).value();
     QCOMPARE(passes, expectedPasses);
-    QCOMPARE(feed, BuildPhotoFeed(count, patterns));
+    QCOMPARE(feed, BuildPhotoFeed(count, patterns).value());
 }
 
 void TestPhotoFeed::parsePhotoCount_data()

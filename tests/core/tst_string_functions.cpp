@@ -57,56 +57,6 @@ private slots:
         QCOMPARE(CvtReal64ToSInt32(value), expected);
     }
 
-    void inStr_data()
-    {
-        QTest::addColumn<int>("start");
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("find");
-        QTest::addColumn<int>("expected");
-        QTest::newRow("from zero") << 0 << "a<b>c"
-                                   << "<" << 2;
-        QTest::newRow("from one") << 1 << "a<b>c"
-                                  << "<" << 2;
-        QTest::newRow("at the start position") << 2 << "a<b>c"
-                                               << "<" << 2;
-        QTest::newRow("after the start") << 3 << "a<b><c"
-                                         << "<" << 5;
-        QTest::newRow("not found") << 0 << "abc"
-                                   << ">" << 0;
-        QTest::newRow("start past end") << 9 << "abc"
-                                        << "c" << 0;
-        QTest::newRow("empty find") << 0 << "abc"
-                                    << "" << 0;
-    }
-    void inStr()
-    {
-        QFETCH(int, start);
-        QFETCH(QString, text);
-        QFETCH(QString, find);
-        QFETCH(int, expected);
-        QCOMPARE(InStr(start, text, find), expected);
-    }
-
-    void mid_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("start");
-        QTest::addColumn<int>("length");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("inside") << "<font>" << 2 << 4 << "font";
-        QTest::newRow("past end clamps") << "abc" << 2 << 10 << "bc";
-        QTest::newRow("zero length") << "abc" << 1 << 0 << "";
-        QTest::newRow("start past end") << "abc" << 5 << 1 << "";
-    }
-    void mid()
-    {
-        QFETCH(QString, text);
-        QFETCH(int, start);
-        QFETCH(int, length);
-        QFETCH(QString, expected);
-        QCOMPARE(Mid(text, start, length), expected);
-    }
-
     void nthField_data()
     {
         QTest::addColumn<QString>("text");
@@ -133,38 +83,6 @@ private slots:
         QFETCH(int, index);
         QFETCH(QString, expected);
         QCOMPARE(NthField(text, delimiter, index), expected);
-    }
-
-    void replaceFirstOnly()
-    {
-        QCOMPARE(Replace("a</head>b</head>", "</head>", "X</head>"), QString("aX</head>b</head>"));
-        QCOMPARE(Replace("abc", "x", "y"), QString("abc"));
-    }
-
-    void replaceLineEndings_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("lf") << "a\nb"
-                            << "a|b";
-        QTest::newRow("cr") << "a\rb"
-                            << "a|b";
-        QTest::newRow("crlf is one") << "a\r\nb"
-                                     << "a|b";
-        QTest::newRow("lfcr is two") << "a\n\rb"
-                                     << "a||b";
-        QTest::newRow("cr cr lf") << "a\r\r\nb"
-                                  << "a||b";
-        QTest::newRow("trailing cr") << "a\r"
-                                     << "a|";
-        QTest::newRow("none") << "ab"
-                              << "ab";
-    }
-    void replaceLineEndings()
-    {
-        QFETCH(QString, text);
-        QFETCH(QString, expected);
-        QCOMPARE(ReplaceLineEndings(text, "|"), expected);
     }
 };
 

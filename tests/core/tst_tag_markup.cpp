@@ -29,6 +29,17 @@ Span span(const char *text, const char *flags = "", int pointSize = 12)
 
 constexpr int FieldSize = 12;
 
+// Positions counted from 1, 0 for none, as the plain routine counts them.
+int InStr(int start, const QString &text, const QString &find)
+{
+    return int(text.indexOf(find, std::max(start, 1) - 1)) + 1;
+}
+
+QString Mid(const QString &text, int start, int length)
+{
+    return text.mid(start - 1, length);
+}
+
 bool isName(const QString &name, const char *expected)
 {
     return name.compare(QLatin1String(expected), Qt::CaseInsensitive) == 0;
