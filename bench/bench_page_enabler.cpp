@@ -1,8 +1,8 @@
 // Enabling index pages against a plain copy of the same files.
 //   cmake --build build --target bench && ./build/bench/bench_page_enabler
 
-#include "framework/pending_events.h"
 #include "core/page_enabler.h"
+#include "framework/pending_events.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,7 @@
 #pragma once
 
-namespace framework {
+namespace framework
+{
 class Picture;
 }
 

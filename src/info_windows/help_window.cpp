@@ -1,10 +1,10 @@
 #include "info_windows/help_window.h"
 
+#include "core/help_text.h"
+#include "core/tag_markup.h"
 #include "framework/control_blocks.h"
 #include "framework/edit_field.h"
 #include "framework/set_properties.h"
-#include "core/help_text.h"
-#include "core/tag_markup.h"
 #include "info_windows/text_document_styled_text.h"
 
 using namespace framework;
@@ -28,7 +28,8 @@ QByteArray windowBlock()
 }
 
 // The field reaches 2 pixels past every edge of the 400 x 400 window, so its border lies outside
-// the window and its text area fills it; locked to all four edges, it keeps that overhang when the window is resized.
+// the window and its text area fills it; locked to all four edges, it keeps that overhang when the
+// window is resized.
 QByteArray fieldBlock()
 {
     const ControlPlace place{"EditField1", -2, -2, 404, 404, 0, true, true, true, true};

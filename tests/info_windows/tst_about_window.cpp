@@ -1,7 +1,7 @@
+#include "core/about_texts.h"
 #include "framework/canvas.h"
 #include "framework/edit_field.h"
 #include "framework/static_text.h"
-#include "core/about_texts.h"
 #include "info_windows/about_window.h"
 #include "info_windows/text_document_styled_text.h"
 #include "support/app_test_main.h"

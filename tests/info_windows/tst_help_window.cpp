@@ -1,5 +1,5 @@
-#include "framework/edit_field.h"
 #include "core/help_text.h"
+#include "framework/edit_field.h"
 #include "info_windows/help_window.h"
 #include "info_windows/text_document_styled_text.h"
 #include "support/app_test_main.h"
