@@ -30,33 +30,50 @@ PropertyBlock font(const CommonValues &c)
             Bool("Italic", c.italic), Bool("Underline", c.underline)};
 }
 
+// The records every control class has, each run in the order the classes store it.
+PropertyBlock visibility(const CommonValues &c)
+{
+    return {Bool("Visible", c.visible), Text("HelpTag", c.helpTag),
+            Bool("AutoDeactivate", c.autoDeactivate)};
+}
+
+PropertyBlock enabledAndVisibility(const CommonValues &c)
+{
+    return PropertyBlock{Bool("Enabled", c.enabled)} + visibility(c);
+}
+
+// No data binding: the classes that have one store it empty.
+PropertyBlock noDataBinding()
+{
+    return {Text("DataSource", QString()), Text("DataField", QString())};
+}
+
+PropertyBlock parent(const CommonValues &c)
+{
+    return {Text("InitialParent", c.initialParent)};
+}
+
 } // namespace
+
+EditFieldValues ReadOnlyStyledField(const QString &text, const CommonValues &common)
+{
+    return {.multiline = true, .styled = true, .text = text, .readOnly = true, .common = common};
+}
 
 PropertyBlock GroupBoxBlock(const ControlPlace &place, const GroupBoxValues &v)
 {
     const CommonValues &c = v.common;
-    return header(place) +
-           PropertyBlock{Text("Caption", v.caption), Bool("Enabled", c.enabled),
-                         Bool("Visible", c.visible), Text("HelpTag", c.helpTag),
-                         Bool("AutoDeactivate", c.autoDeactivate)} +
-           font(c) + PropertyBlock{Text("InitialParent", c.initialParent)};
+    return header(place) + PropertyBlock{Text("Caption", v.caption)} + enabledAndVisibility(c) +
+           font(c) + parent(c);
 }
 
 PropertyBlock StaticTextBlock(const ControlPlace &place, const StaticTextValues &v)
 {
     const CommonValues &c = v.common;
     return header(place) +
-           PropertyBlock{Text("Text", v.text),
-                         Int32("TextAlign", v.textAlign),
-                         Color("TextColor", v.textColor),
-                         Bool("Multiline", v.multiline),
-                         Bool("Enabled", c.enabled),
-                         Bool("Visible", c.visible),
-                         Text("HelpTag", c.helpTag),
-                         Bool("AutoDeactivate", c.autoDeactivate)} +
-           font(c) +
-           PropertyBlock{Text("DataSource", QString()), Text("DataField", QString()),
-                         Text("InitialParent", c.initialParent)};
+           PropertyBlock{Text("Text", v.text), Int32("TextAlign", v.textAlign),
+                         Color("TextColor", v.textColor), Bool("Multiline", v.multiline)} +
+           enabledAndVisibility(c) + font(c) + noDataBinding() + parent(c);
 }
 
 PropertyBlock EditFieldBlock(const ControlPlace &place, const EditFieldValues &v)
@@ -73,44 +90,31 @@ PropertyBlock EditFieldBlock(const ControlPlace &place, const EditFieldValues &v
                          Color("TextColor", v.textColor),
                          Color("BackColor", v.backColor),
                          Bool("Enabled", c.enabled),
-                         Text("Format", QString()),
-                         Bool("Visible", c.visible),
-                         Text("HelpTag", c.helpTag),
-                         Bool("AutoDeactivate", c.autoDeactivate)} +
-           font(c) +
+                         Text("Format", QString())} +
+           visibility(c) + font(c) +
            PropertyBlock{Text("Text", v.text),
                          Text("Mask", QString()),
                          Bool("ReadOnly", v.readOnly),
                          Int32("LimitText", v.limitText),
                          Bool("AcceptTabs", v.acceptTabs),
-                         Int32("Alignment", v.alignment),
-                         Text("DataSource", QString()),
-                         Text("DataField", QString()),
-                         Text("InitialParent", c.initialParent)};
+                         Int32("Alignment", v.alignment)} +
+           noDataBinding() + parent(c);
 }
 
 PropertyBlock PushButtonBlock(const ControlPlace &place, const PushButtonValues &v)
 {
     const CommonValues &c = v.common;
     return header(place) +
-           PropertyBlock{Text("Caption", v.caption),
-                         Bool("Default", v.isDefault),
-                         Bool("Cancel", v.cancel),
-                         Bool("Enabled", c.enabled),
-                         Bool("Visible", c.visible),
-                         Text("HelpTag", c.helpTag),
-                         Bool("AutoDeactivate", c.autoDeactivate)} +
-           font(c) + PropertyBlock{Text("InitialParent", c.initialParent)};
+           PropertyBlock{Text("Caption", v.caption), Bool("Default", v.isDefault),
+                         Bool("Cancel", v.cancel)} +
+           enabledAndVisibility(c) + font(c) + parent(c);
 }
 
 PropertyBlock ListboxBlock(const ControlPlace &place, const ListboxValues &v)
 {
     const CommonValues &c = v.common;
-    return header(place) +
-           PropertyBlock{Bool("Visible", c.visible),
-                         Text("HelpTag", c.helpTag),
-                         Bool("AutoDeactivate", c.autoDeactivate),
-                         Bool("Enabled", c.enabled),
+    return header(place) + visibility(c) +
+           PropertyBlock{Bool("Enabled", c.enabled),
                          Int32("ColumnCount", v.columnCount),
                          Text("ColumnWidths", QString()),
                          Bool("HasHeading", v.hasHeading),
@@ -131,24 +135,18 @@ PropertyBlock ListboxBlock(const ControlPlace &place, const ListboxValues &v)
                          Bool("RequiresSelection", v.requiresSelection),
                          Int32("SelectionType", v.selectionType),
                          Bool("ColumnsResizable", v.columnsResizable),
-                         Bool("AutoHideScrollbars", v.autoHideScrollbars),
-                         Text("DataSource", QString()),
-                         Text("DataField", QString()),
-                         Text("InitialParent", c.initialParent)};
+                         Bool("AutoHideScrollbars", v.autoHideScrollbars)} +
+           noDataBinding() + parent(c);
 }
 
 PropertyBlock CanvasBlock(const ControlPlace &place, const CanvasValues &v)
 {
     const CommonValues &c = v.common;
-    return header(place) + PropertyBlock{Bool("EraseBackground", v.eraseBackground),
-                                         Bool("AcceptFocus", v.acceptFocus),
-                                         Bool("AcceptTabs", v.acceptTabs),
-                                         Bool("UseFocusRing", v.useFocusRing),
-                                         Bool("Enabled", c.enabled),
-                                         Bool("Visible", c.visible),
-                                         Text("HelpTag", c.helpTag),
-                                         Bool("AutoDeactivate", c.autoDeactivate),
-                                         Text("InitialParent", c.initialParent)};
+    return header(place) +
+           PropertyBlock{Bool("EraseBackground", v.eraseBackground),
+                         Bool("AcceptFocus", v.acceptFocus), Bool("AcceptTabs", v.acceptTabs),
+                         Bool("UseFocusRing", v.useFocusRing)} +
+           enabledAndVisibility(c) + parent(c);
 }
 
 PropertyBlock WindowBlock(const WindowValues &v)
@@ -175,6 +173,12 @@ PropertyBlock WindowBlock(const WindowValues &v)
             Bool("MinimizeButton", v.minimizeButton),
             Text("BalloonHelp", v.balloonHelp),
             Int32("MacProcID", v.macProcID)};
+}
+
+ControlDeclaration Declare(const char *controlClass, const ControlPlace &place,
+                           const PropertyBlock &block)
+{
+    return {place.name, controlClass, EncodePropertyBlock(block)};
 }
 
 } // namespace framework

@@ -82,6 +82,10 @@ struct CanvasValues {
     CommonValues common;
 };
 
+// The values of a multi-line, styled, read-only text field showing `text` (the About box's credits,
+// the help text).
+EditFieldValues ReadOnlyStyledField(const QString &text, const CommonValues &common);
+
 PropertyBlock GroupBoxBlock(const ControlPlace &place, const GroupBoxValues &values);
 PropertyBlock StaticTextBlock(const ControlPlace &place, const StaticTextValues &values);
 PropertyBlock EditFieldBlock(const ControlPlace &place, const EditFieldValues &values);
@@ -104,5 +108,9 @@ struct WindowValues {
     int macProcID = 0;
 };
 PropertyBlock WindowBlock(const WindowValues &values);
+
+// A control of that class at that place with that block, for a window's declaration.
+ControlDeclaration Declare(const char *controlClass, const ControlPlace &place,
+                           const PropertyBlock &block);
 
 } // namespace framework

@@ -26,12 +26,6 @@ QByteArray WindowBlock()
 namespace
 {
 
-ControlDeclaration declare(const char *controlClass, const ControlPlace &place,
-                           const PropertyBlock &block)
-{
-    return {place.name, controlClass, EncodePropertyBlock(block)};
-}
-
 CommonValues font(int size, bool bold, bool autoDeactivate)
 {
     CommonValues common;
@@ -45,7 +39,7 @@ CommonValues font(int size, bool bold, bool autoDeactivate)
 ControlDeclaration label(const ControlPlace &place, const char *text, int size, bool bold,
                          bool multiline)
 {
-    return declare("StaticText", place,
+    return Declare("StaticText", place,
                    StaticTextBlock(place, {.text = QString::fromLatin1(text),
                                            .textAlign = 1,
                                            .textColor = 0x000000,
@@ -55,7 +49,7 @@ ControlDeclaration label(const ControlPlace &place, const char *text, int size, 
 
 ControlDeclaration canvas(const ControlPlace &place, bool useFocusRing)
 {
-    return declare("Canvas", place,
+    return Declare("Canvas", place,
                    CanvasBlock(place, {.eraseBackground = true,
                                        .acceptFocus = false,
                                        .acceptTabs = false,
@@ -67,23 +61,11 @@ ControlDeclaration canvas(const ControlPlace &place, bool useFocusRing)
 ControlDeclaration creditsField()
 {
     const ControlPlace place{"EditAppCredits", 0, 132, 284, 140, 3, true, true, true, true};
-    return declare("EditField", place,
-                   EditFieldBlock(place, {.border = true,
-                                          .multiline = true,
-                                          .scrollbarHorizontal = false,
-                                          .scrollbarVertical = true,
-                                          .styled = true,
-                                          .password = false,
-                                          .useFocusRing = true,
-                                          .textColor = 0x000000,
-                                          .backColor = 0xFFFFFF,
-                                          .text = QStringLiteral("Plain Text: kAppCredits\r"
+    return Declare(
+        "EditField", place,
+        EditFieldBlock(place, ReadOnlyStyledField(QStringLiteral("Plain Text: kAppCredits\r"
                                                                  "HTML Text: kAppCreditsHTML"),
-                                          .readOnly = true,
-                                          .limitText = 0,
-                                          .acceptTabs = false,
-                                          .alignment = 0,
-                                          .common = font(12, false, false)}));
+                                                  font(12, false, false))));
 }
 
 QList<ControlDeclaration> build()

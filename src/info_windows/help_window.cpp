@@ -36,21 +36,8 @@ QByteArray fieldBlock()
     CommonValues common;
     common.autoDeactivate = false;
     common.textSize = 12;
-    return EncodePropertyBlock(EditFieldBlock(place, {.border = true,
-                                                      .multiline = true,
-                                                      .scrollbarHorizontal = false,
-                                                      .scrollbarVertical = true,
-                                                      .styled = true,
-                                                      .password = false,
-                                                      .useFocusRing = true,
-                                                      .textColor = 0x000000,
-                                                      .backColor = 0xFFFFFF,
-                                                      .text = lumivu::HelpText(),
-                                                      .readOnly = true,
-                                                      .limitText = 0,
-                                                      .acceptTabs = false,
-                                                      .alignment = 0,
-                                                      .common = common}));
+    return EncodePropertyBlock(
+        EditFieldBlock(place, ReadOnlyStyledField(lumivu::HelpText(), common)));
 }
 
 } // namespace

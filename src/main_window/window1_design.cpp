@@ -32,29 +32,23 @@ CommonValues in(const char *parent)
     return common;
 }
 
-ControlDeclaration declare(const char *controlClass, const ControlPlace &place,
-                           const PropertyBlock &block)
-{
-    return {place.name, controlClass, EncodePropertyBlock(block)};
-}
-
 ControlDeclaration label(const ControlPlace &place, const char *text)
 {
-    return declare(
+    return Declare(
         "StaticText", place,
         StaticTextBlock(place, {.text = QString::fromUtf8(text), .common = in("GroupBox1")}));
 }
 
 ControlDeclaration field(const ControlPlace &place, const char *text)
 {
-    return declare(
+    return Declare(
         "EditField", place,
         EditFieldBlock(place, {.text = QString::fromUtf8(text), .common = in("GroupBox1")}));
 }
 
 ControlDeclaration goButton(const ControlPlace &place, const char *group)
 {
-    return declare("PushButton", place,
+    return Declare("PushButton", place,
                    PushButtonBlock(place, {.caption = QStringLiteral("Go"),
                                            .isDefault = true,
                                            .cancel = false,
@@ -67,7 +61,7 @@ QList<ControlDeclaration> build()
     listCommon.textFont = QStringLiteral("SmallSystem");
     const ControlPlace list{"MainList1", 34, 212, 435, 150, 1, true, true, false, false};
     return {
-        declare("GroupBox", {"GroupBox1", 20, 14, 465, 164, 3},
+        Declare("GroupBox", {"GroupBox1", 20, 14, 465, 164, 3},
                 GroupBoxBlock({"GroupBox1", 20, 14, 465, 164, 3},
                               {.caption = QStringLiteral("Step 1: Create photos.rss")})),
         label({"StaticText1", 34, 39, 133, 20, 1}, "Number of Photos:"),
@@ -79,11 +73,11 @@ QList<ControlDeclaration> build()
         label({"StaticText4", 34, 114, 133, 20, 6}, "Link to Thumbnails:"),
         field({"EditField4", 179, 114, 290, 22, 1}, "Thumbnails/<N>.jpg"),
         goButton({"PushButton1", 389, 148, 80, 20, 1}, "GroupBox1"),
-        declare("GroupBox", {"GroupBox2", 20, 190, 465, 215, 2},
+        Declare("GroupBox", {"GroupBox2", 20, 190, 465, 215, 2},
                 GroupBoxBlock({"GroupBox2", 20, 190, 465, 215, 2},
                               {.caption = QStringLiteral(
                                    "Step 2: Add RSS auto discovery to your index pages")})),
-        declare("Listbox", list,
+        Declare("Listbox", list,
                 ListboxBlock(list, {.columnCount = 1,
                                     .hasHeading = true,
                                     .useFocusRing = true,
