@@ -18,7 +18,7 @@ namespace lumivu
 namespace
 {
 
-file_io_testing::WriteFunction g_write = &::write;
+file_io_testing::SystemCalls g_calls;
 
 QByteArray Native(const QString &path)
 {
@@ -92,9 +92,9 @@ private:
 class TemporaryFile
 {
 public:
-    FileResult create(const QString &folder)
+    FileResult create(const QByteArray &folder)
     {
-        m_path = Native(folder) + "/.lumivu-XXXXXX";
+        m_path = folder + "/.lumivu-XXXXXX";
         m_fd.reset(::mkostemp(m_path.data(), O_CLOEXEC));
         if (!m_fd.valid()) {
             const FileResult failure = LastError();
@@ -128,7 +128,7 @@ FileResult WriteAll(int fd, const char *data, qint64 size)
     // Pieces of a modest size: the page cache takes them faster than one huge write.
     constexpr qint64 kPiece = 1 << 20;
     while (size > 0) {
-        const ssize_t written = g_write(fd, data, size_t(std::min(size, kPiece)));
+        const ssize_t written = g_calls.write(fd, data, size_t(std::min(size, kPiece)));
         if (written < 0) {
             if (errno == EINTR)
                 continue;
@@ -172,7 +172,7 @@ QByteArray FolderOf(const QByteArray &path)
 }
 
 // Gives the new file the permissions and, where the system allows it, the owner and group of
-// `attributes`. True when the owner and group are those.
+// `attributes`. True when it has all of them.
 bool ApplyAttributes(int fd, const FileIdentity &attributes)
 {
     if (::fchown(fd, uid_t(attributes.ownerId), gid_t(attributes.groupId)) != 0)
@@ -181,7 +181,7 @@ bool ApplyAttributes(int fd, const FileIdentity &attributes)
     ::fchmod(fd, mode_t(attributes.mode & 07777));
     FileIdentity now;
     return FileStat(fd, &now).ok() && now.ownerId == attributes.ownerId &&
-           now.groupId == attributes.groupId;
+           now.groupId == attributes.groupId && (now.mode & 07777) == (attributes.mode & 07777);
 }
 
 // Writes, syncs and checks that the file holds exactly the bytes. The bytes are on the disk before
@@ -206,22 +206,65 @@ bool LinksUnsupported(int error)
            error == EXDEV;
 }
 
-// Gives the file at `existing` the name "<baseName><k>" in folder, k counting up from `first`
-// past every name that exists by then: a link fails on a name that exists, whoever made it and
-// when, so no name is ever replaced.
-FileResult LinkUnderFreeName(const QByteArray &existing, const QString &folder,
+// Gives `existing` (a path; with AT_SYMLINK_FOLLOW in flags, also an open file's
+// "/proc/self/fd/N") the name "<baseName><k>" in folder, k counting up from `first` past every
+// name that exists by then: a link fails on a name that exists, whoever made it and when, so no
+// name is ever replaced.
+FileResult LinkUnderFreeName(const QByteArray &existing, int flags, const QByteArray &folder,
                              const QString &baseName, qint64 first, QString *claimedName)
 {
-    const QByteArray nativeFolder = Native(folder);
     for (qint64 k = first;; ++k) {
         const QString candidate = baseName + QString::number(k);
-        const QByteArray path = nativeFolder + '/' + Native(candidate);
-        if (::link(existing.constData(), path.constData()) == 0) {
+        const QByteArray path = folder + '/' + Native(candidate);
+        if (g_calls.linkat(AT_FDCWD, existing.constData(), AT_FDCWD, path.constData(), flags) ==
+            0) {
             *claimedName = candidate;
             return {};
         }
         if (errno != EEXIST)
             return LastError();
+    }
+}
+
+// Writes `bytes` as a complete new file and names it "<baseName><k>" as LinkUnderFreeName does;
+// without links, the name is claimed by creating it exclusively and the bytes are written there,
+// a failed write taking the name back, so that no partial file stays under it.
+FileResult CopyUnderFreeName(const QByteArray &folder, const QString &baseName, qint64 first,
+                             const QByteArray &bytes, const FileIdentity &attributes,
+                             QString *claimedName)
+{
+    TemporaryFile temporary;
+    if (FileResult made = temporary.create(folder); !made.ok())
+        return made;
+    ApplyAttributes(temporary.fd(), attributes);
+    if (FileResult written = WriteWhole(temporary.fd(), bytes); !written.ok())
+        return written;
+    if (FileResult closed = temporary.close(); !closed.ok())
+        return closed;
+    const FileResult linked =
+        LinkUnderFreeName(temporary.path(), 0, folder, baseName, first, claimedName);
+    if (linked.ok() || !LinksUnsupported(linked.error))
+        return linked;
+
+    for (qint64 k = first;; ++k) {
+        const QString candidate = baseName + QString::number(k);
+        const QByteArray path = folder + '/' + Native(candidate);
+        Descriptor fd(::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (!fd.valid()) {
+            if (errno == EEXIST)
+                continue;
+            return LastError();
+        }
+        ApplyAttributes(fd.get(), attributes);
+        FileResult written = WriteWhole(fd.get(), bytes);
+        if (written.ok())
+            written = fd.close();
+        if (!written.ok()) {
+            ::unlink(path.constData());
+            return written;
+        }
+        *claimedName = candidate;
+        return {};
     }
 }
 
@@ -232,27 +275,43 @@ mode_t CurrentUmask()
     return mask;
 }
 
+// A complete new file at target, where there was none; EEXIST when one appeared meanwhile.
 FileResult WriteNewFile(const QByteArray &target, const QByteArray &bytes)
 {
     TemporaryFile temporary;
-    if (FileResult made = temporary.create(QFile::decodeName(FolderOf(target))); !made.ok())
+    if (FileResult made = temporary.create(FolderOf(target)); !made.ok())
         return made;
     ::fchmod(temporary.fd(), 0666 & ~CurrentUmask());
     if (FileResult written = WriteWhole(temporary.fd(), bytes); !written.ok())
         return written;
     if (FileResult closed = temporary.close(); !closed.ok())
         return closed;
+    // A link takes the name only if it is still free; without links, the rename is the best there
+    // is.
+    if (g_calls.linkat(AT_FDCWD, temporary.path().constData(), AT_FDCWD, target.constData(), 0) ==
+        0)
+        return {};
+    if (!LinksUnsupported(errno))
+        return LastError();
     if (::rename(temporary.path().constData(), target.constData()) != 0)
         return LastError();
     temporary.renamed();
     return {};
 }
 
-// The old content back after a failed in-place write; true when it is there again.
-bool PutBack(int fd, const QByteArray &old)
+// The file's modification time as it was before.
+bool RestoreTime(int fd, const FileIdentity &before)
+{
+    const struct timespec times[2] = {
+        {0, UTIME_OMIT}, {time_t(before.modifiedSeconds), long(before.modifiedNanoseconds)}};
+    return ::futimens(fd, times) == 0;
+}
+
+// The old content and time back after a failed in-place write; true when they are there again.
+bool PutBack(int fd, const QByteArray &old, const FileIdentity &before)
 {
     return ::lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, old.constData(), old.size()).ok() &&
-           ::ftruncate(fd, old.size()) == 0 && ::fsync(fd) == 0;
+           ::ftruncate(fd, old.size()) == 0 && RestoreTime(fd, before) && ::fsync(fd) == 0;
 }
 
 ReplaceResult WriteInPlace(const QByteArray &target, const QByteArray &bytes,
@@ -276,9 +335,14 @@ ReplaceResult WriteInPlace(const QByteArray &target, const QByteArray &bytes,
     if (result.status = ReadAllFrom(fd.get(), opened.size, &old); !result.status.ok())
         return result;
     // Room for the whole new content first, so that a full disk fails before anything changes.
-    if (const int error = ::posix_fallocate(fd.get(), 0, std::max<qint64>(bytes.size(), 1));
-        error != 0 && error != EOPNOTSUPP && error != EINVAL) {
-        result.status = Errno(error);
+    // The room is taken without changing the file's size, so a refusal leaves the file as it was.
+    if (g_calls.fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, std::max<qint64>(bytes.size(), 1)) !=
+            0 &&
+        errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL) {
+        result.status = LastError();
+        // Gives back what was taken beyond the end, and the time that this touches.
+        ::ftruncate(fd.get(), opened.size);
+        RestoreTime(fd.get(), opened);
         return result;
     }
     result.status = ::lseek(fd.get(), 0, SEEK_SET) == 0 ? FileResult{} : LastError();
@@ -298,28 +362,39 @@ ReplaceResult WriteInPlace(const QByteArray &target, const QByteArray &bytes,
             result.status = Errno(EIO);
     }
     if (!result.status.ok())
-        result.damaged = !PutBack(fd.get(), old);
+        result.damaged = !PutBack(fd.get(), old, opened);
     else if (FileResult closed = fd.close(); !closed.ok())
         result.status = closed;
     return result;
 }
 
 // The file that path names, through a symbolic link its target, and how it stands now. A path
-// that names nothing gives ENOENT, with target set all the same.
+// that names nothing gives ENOENT, with target set all the same (for a dangling link, the place it
+// points to). Anything but a regular file is refused: it is no file to write.
 FileResult FindTarget(const QString &path, QByteArray *target, FileIdentity *identity)
 {
     *target = Native(path);
     struct stat st;
     if (::lstat(target->constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
         char resolved[PATH_MAX];
-        if (::realpath(target->constData(), resolved) == nullptr)
+        if (::realpath(target->constData(), resolved) != nullptr) {
+            *target = resolved;
+        } else if (errno == ENOENT) {
+            const ssize_t length = ::readlink(target->constData(), resolved, sizeof resolved);
+            if (length <= 0 || length == ssize_t(sizeof resolved))
+                return Errno(ENOENT);
+            const QByteArray pointsTo(resolved, length);
+            *target = pointsTo.startsWith('/') ? pointsTo : FolderOf(*target) + '/' + pointsTo;
+        } else {
             return LastError();
-        *target = resolved;
+        }
     }
     if (::stat(target->constData(), &st) != 0)
         return LastError();
     if (S_ISDIR(st.st_mode))
         return Errno(EISDIR);
+    if (!S_ISREG(st.st_mode))
+        return Errno(FileResult::kNotRegularFile);
     *identity = IdentityOf(st);
     return {};
 }
@@ -333,7 +408,7 @@ enum class Swap { Ready, NotPossible, Failed };
 Swap PrepareSwap(const QByteArray &target, const QByteArray &bytes, const FileIdentity &before,
                  TemporaryFile &temporary, FileResult *failure)
 {
-    if (before.linkCount > 1 || !temporary.create(QFile::decodeName(FolderOf(target))).ok() ||
+    if (before.linkCount > 1 || !temporary.create(FolderOf(target)).ok() ||
         !ApplyAttributes(temporary.fd(), before))
         return Swap::NotPossible;
     if (*failure = WriteWhole(temporary.fd(), bytes); !failure->ok())
@@ -428,44 +503,7 @@ FileResult WriteNewFileUnderFreeName(const QString &folder, const QString &baseN
                                      const QByteArray &bytes, const FileIdentity &attributes,
                                      QString *claimedName)
 {
-    const QByteArray nativeFolder = Native(folder);
-    const auto candidate = [&](qint64 k) { return baseName + QString::number(k); };
-    const auto nativePath = [&](qint64 k) { return nativeFolder + '/' + Native(candidate(k)); };
-
-    TemporaryFile temporary;
-    if (FileResult made = temporary.create(folder); !made.ok())
-        return made;
-    ApplyAttributes(temporary.fd(), attributes);
-    if (FileResult written = WriteWhole(temporary.fd(), bytes); !written.ok())
-        return written;
-    if (FileResult closed = temporary.close(); !closed.ok())
-        return closed;
-
-    const FileResult linked =
-        LinkUnderFreeName(temporary.path(), folder, baseName, first, claimedName);
-    if (linked.ok() || !LinksUnsupported(linked.error))
-        return linked;
-    // Without links, the name is claimed by creating it exclusively and the bytes written again;
-    // a failed write takes the name back, so no partial file stays under it.
-    for (qint64 k = first;; ++k) {
-        const QByteArray path = nativePath(k);
-        Descriptor fd(::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-        if (!fd.valid()) {
-            if (errno == EEXIST)
-                continue;
-            return LastError();
-        }
-        ApplyAttributes(fd.get(), attributes);
-        FileResult written = WriteWhole(fd.get(), bytes);
-        if (written.ok())
-            written = fd.close();
-        if (!written.ok()) {
-            ::unlink(path.constData());
-            return written;
-        }
-        *claimedName = candidate(k);
-        return {};
-    }
+    return CopyUnderFreeName(Native(folder), baseName, first, bytes, attributes, claimedName);
 }
 
 ReplaceResult ReplaceFileContents(const QString &path, const QByteArray &bytes,
@@ -474,7 +512,11 @@ ReplaceResult ReplaceFileContents(const QString &path, const QByteArray &bytes,
     ReplaceResult result;
     QByteArray target;
     FileIdentity before;
-    if (result.status = FindTarget(path, &target, &before); result.status.error == ENOENT) {
+    // A file that appears while a new one is written is then replaced as any other.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        result.status = FindTarget(path, &target, &before);
+        if (result.status.error != ENOENT)
+            break;
         if (expected != nullptr) {
             result.status = {};
             result.changedMeanwhile = true;
@@ -482,7 +524,8 @@ ReplaceResult ReplaceFileContents(const QString &path, const QByteArray &bytes,
         }
         result.mode = ReplaceMode::NewFile;
         result.status = WriteNewFile(target, bytes);
-        return result;
+        if (result.status.error != EEXIST)
+            return result;
     }
     if (!result.status.ok())
         return result;
@@ -510,22 +553,21 @@ BackupAndReplaceResult BackUpAndReplace(const QString &path, const QByteArray &o
 {
     BackupAndReplaceResult result;
     ReplaceResult &replace = result.replace;
+    const QByteArray folder = Native(backupFolder);
     QByteArray target;
     FileIdentity before;
-    if (replace.status = FindTarget(path, &target, &before); replace.status.error == ENOENT) {
+    replace.status = FindTarget(path, &target, &before);
+    if (replace.status.error == ENOENT || replace.status.error == FileResult::kNotRegularFile ||
+        (replace.status.ok() && !before.sameVersion(expected))) {
         replace.status = {};
         replace.changedMeanwhile = true;
         return result;
     }
     if (!replace.status.ok())
         return result;
-    if (!before.sameVersion(expected)) {
-        replace.changedMeanwhile = true;
-        return result;
-    }
     const auto copyBackup = [&] {
-        result.backup = WriteNewFileUnderFreeName(backupFolder, backupBase, first, old, before,
-                                                  &result.backupName);
+        result.backup =
+            CopyUnderFreeName(folder, backupBase, first, old, before, &result.backupName);
         return result.backup.ok();
     };
 
@@ -541,24 +583,43 @@ BackupAndReplaceResult BackUpAndReplace(const QString &path, const QByteArray &o
     case Swap::Ready:
         break;
     }
+
     // The old file itself takes the backup name, so it is kept whole without a copy: once the new
-    // file has taken its place, the backup name is the only one it has.
-    result.backup = LinkUnderFreeName(target, backupFolder, backupBase, first, &result.backupName);
-    if (!result.backup.ok() && LinksUnsupported(result.backup.error) && !copyBackup())
-        return result;
-    if (!result.backup.ok())
-        return result;
-    // Linked just after someone else swapped their file in, the backup would be theirs.
-    FileIdentity backedUp;
-    const QString backupPath = backupFolder + u'/' + result.backupName;
-    if (!StatFile(backupPath, &backedUp).ok() || !backedUp.sameVersion(expected)) {
-        if (backedUp.inode != expected.inode || backedUp.device != expected.device)
-            ::unlink(Native(backupPath).constData());
-        result.backupName.clear();
+    // file has taken its place, the backup name is the only one it has. It is linked through a
+    // descriptor of the very file checked, so the name can hold no other.
+    Descriptor page(::open(target.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    FileIdentity opened;
+    if (!page.valid() || !FileStat(page.get(), &opened).ok() || !opened.sameVersion(expected)) {
         replace.changedMeanwhile = true;
         return result;
     }
+    const QByteArray openFile = "/proc/self/fd/" + QByteArray::number(page.get());
+    bool linked = true;
+    result.backup = LinkUnderFreeName(openFile, AT_SYMLINK_FOLLOW, folder, backupBase, first,
+                                      &result.backupName);
+    // Without links (or without /proc to link an open file by), the backup is a copy.
+    if (!result.backup.ok() &&
+        (LinksUnsupported(result.backup.error) || result.backup.error == ENOENT)) {
+        linked = false;
+        copyBackup();
+    }
+    if (!result.backup.ok())
+        return result;
+
     replace = CommitSwap(temporary, target, before);
+    if (linked && (replace.changedMeanwhile || !replace.status.ok())) {
+        // Not replaced: if the page is still the linked file (written to in place meanwhile),
+        // the backup name is only a second name of the page as it now is, and is taken away.
+        FileIdentity backup;
+        FileIdentity now;
+        const QByteArray backupPath = folder + '/' + Native(result.backupName);
+        if (StatFile(QFile::decodeName(backupPath), &backup).ok() &&
+            StatFile(QFile::decodeName(target), &now).ok() && backup.inode == now.inode &&
+            backup.device == now.device && backup.inode == opened.inode) {
+            ::unlink(backupPath.constData());
+            result.backupName.clear();
+        }
+    }
     return result;
 }
 
@@ -580,10 +641,10 @@ void AdviseLargePages(char *data, qsizetype size)
 
 namespace file_io_testing
 {
-WriteFunction SetWriteFunction(WriteFunction function)
+SystemCalls SetSystemCalls(const SystemCalls &calls)
 {
-    const WriteFunction previous = g_write;
-    g_write = function != nullptr ? function : &::write;
+    const SystemCalls previous = g_calls;
+    g_calls = calls;
     return previous;
 }
 } // namespace file_io_testing

@@ -4,7 +4,9 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <fcntl.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 // The file operations behind the feed, the pages and their backups, on the system's own calls so
 // that every failure keeps the system's reason, nothing is ever opened that is not a regular file,
@@ -25,7 +27,8 @@ struct FileResult {
 };
 
 // One version of one file: another file at the same path, or the same file written to since,
-// compares unequal.
+// compares unequal. (An edit of the same size within one tick of the file system's clock is the
+// one change it cannot see; on the usual file systems the tick is a nanosecond.)
 struct FileIdentity {
     quint64 device = 0;
     quint64 inode = 0;
@@ -106,10 +109,16 @@ void AdviseLargePages(char *data, qsizetype size);
 
 namespace file_io_testing
 {
-// Every write of the functions above goes through this function (::write unless replaced), so
-// that a test can make the disk fill up at a chosen byte.
-using WriteFunction = ssize_t (*)(int fd, const void *data, size_t size);
-WriteFunction SetWriteFunction(WriteFunction function);
+// The system calls that write, link and reserve room (the system's own unless replaced), so that a
+// test can make the disk fill up at a chosen byte or links fail.
+struct SystemCalls {
+    ssize_t (*write)(int fd, const void *data, size_t size) = &::write;
+    int (*linkat)(int fromFolder, const char *from, int toFolder, const char *to,
+                  int flags) = &::linkat;
+    int (*fallocate)(int fd, int mode, off_t offset, off_t length) = &::fallocate;
+};
+// Installs `calls`; returns the ones it replaces.
+SystemCalls SetSystemCalls(const SystemCalls &calls);
 } // namespace file_io_testing
 
 } // namespace lumivu

@@ -2,6 +2,7 @@
 #include "support/file_bytes.h"
 #include "support/full_disk.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -73,6 +74,10 @@ private slots:
     void replaceRefusesAChangedFile();
     void replaceOnAFullDisk_data();
     void replaceOnAFullDisk();
+    void replaceRefusesWhatIsNoRegularFile();
+    void replaceThroughADanglingLinkMakesItsTarget();
+    void newFileWithoutLinks_data();
+    void newFileWithoutLinks();
     void newFileUnderFreeName_data();
     void newFileUnderFreeName();
     void newFileUnderFreeNameOnAFullDisk();
@@ -190,19 +195,25 @@ void TestFileIo::replaceRefusesAChangedFile()
 void TestFileIo::replaceOnAFullDisk_data()
 {
     QTest::addColumn<Kind>("kind");
-    QTest::addColumn<bool>("fullOnce");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("once");
     QTest::addColumn<bool>("damaged");
 
-    QTest::newRow("new file in place of the old") << Kind::Single << false << false;
-    QTest::newRow("no file yet") << Kind::NewFile << false << false;
-    QTest::newRow("written over, the old content put back") << Kind::HardLink << true << false;
-    QTest::newRow("written over, nothing can be put back") << Kind::HardLink << false << true;
+    QTest::newRow("new file in place of the old") << Kind::Single << ENOSPC << false << false;
+    QTest::newRow("no file yet") << Kind::NewFile << ENOSPC << false << false;
+    // The room is reserved before anything is written over.
+    QTest::newRow("written over: no room") << Kind::HardLink << ENOSPC << false << false;
+    QTest::newRow("written over: a write fails, the old content put back")
+        << Kind::HardLink << EIO << true << false;
+    QTest::newRow("written over: nothing can be put back")
+        << Kind::HardLink << EIO << false << true;
 }
 
 void TestFileIo::replaceOnAFullDisk()
 {
     QFETCH(Kind, kind);
-    QFETCH(bool, fullOnce);
+    QFETCH(int, error);
+    QFETCH(bool, once);
     QFETCH(bool, damaged);
 
     QTemporaryDir dir;
@@ -213,20 +224,84 @@ void TestFileIo::replaceOnAFullDisk()
     if (kind == Kind::HardLink)
         QCOMPARE(::link(Native(path).constData(), Native(dir.filePath("other")).constData()), 0);
     const QStringList namesBefore = Names(dir.path());
+    const QDateTime modifiedBefore = QFileInfo(path).lastModified();
 
     ReplaceResult result;
     {
-        const FullDisk disk(10, fullOnce);
+        const FullDisk disk(10, once, error);
         result = ReplaceFileContents(path, kNew);
         QVERIFY(disk.failures() > 0);
     }
 
-    QCOMPARE(result.status.error, ENOSPC);
-    QCOMPARE(result.status.reason(), qt_error_string(ENOSPC));
+    QCOMPARE(result.status.error, error);
+    QCOMPARE(result.status.reason(), qt_error_string(error));
     QCOMPARE(result.damaged, damaged);
     QCOMPARE(Names(dir.path()), namesBefore);
-    if (kind != Kind::NewFile && !damaged)
+    if (kind != Kind::NewFile && !damaged) {
         QCOMPARE(ReadFileBytes(path), kOld);
+        QCOMPARE(QFileInfo(path).lastModified(), modifiedBefore);
+    }
+}
+
+void TestFileIo::replaceRefusesWhatIsNoRegularFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString pipe = dir.filePath("pipe.rss");
+    QCOMPARE(::mkfifo(Native(pipe).constData(), 0644), 0);
+
+    const ReplaceResult result = ReplaceFileContents(pipe, kNew);
+
+    QCOMPARE(result.status.error, FileResult::kNotRegularFile);
+    QVERIFY(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile());
+    QCOMPARE(Names(dir.path()), QStringList{"pipe.rss"});
+}
+
+void TestFileIo::replaceThroughADanglingLinkMakesItsTarget()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir("store"));
+    const QString link = dir.filePath("photos.rss");
+    QVERIFY(QFile::link("store/feed.rss", link));
+
+    const ReplaceResult result = ReplaceFileContents(link, kNew);
+
+    QVERIFY2(result.status.ok(), qPrintable(result.status.reason()));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(ReadFileBytes(dir.filePath("store/feed.rss")), kNew);
+}
+
+void TestFileIo::newFileWithoutLinks_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::newRow("no links on this file system") << EPERM;
+    QTest::newRow("links not supported") << EOPNOTSUPP;
+}
+
+void TestFileIo::newFileWithoutLinks()
+{
+    QFETCH(int, error);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(WriteFileBytes(dir.filePath("page.bak0"), "taken"));
+    const LinkHook noLinks([error](const char *, const char *, int) {
+        errno = error;
+        return -1;
+    });
+
+    QString name;
+    const FileResult backup =
+        WriteNewFileUnderFreeName(dir.path(), "page.bak", 0, kOld, FileIdentity{}, &name);
+    const ReplaceResult feed = ReplaceFileContents(dir.filePath("photos.rss"), kNew);
+
+    QVERIFY2(backup.ok(), qPrintable(backup.reason()));
+    QCOMPARE(name, QString("page.bak1"));
+    QCOMPARE(ReadFileBytes(dir.filePath("page.bak1")), kOld);
+    QCOMPARE(ReadFileBytes(dir.filePath("page.bak0")), QByteArray("taken"));
+    QVERIFY2(feed.status.ok(), qPrintable(feed.status.reason()));
+    QCOMPARE(ReadFileBytes(dir.filePath("photos.rss")), kNew);
+    QCOMPARE(Names(dir.path()), (QStringList{"page.bak0", "page.bak1", "photos.rss"}));
 }
 
 void TestFileIo::newFileUnderFreeName_data()

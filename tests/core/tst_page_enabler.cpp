@@ -1,6 +1,7 @@
 #include "core/page_enabler.h"
 #include "support/full_disk.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -103,6 +104,10 @@ private slots:
     void enablePageRaces_data();
     void enablePageRaces();
     void enablePageKeepsHardLinks();
+    void enablePageWithoutLinks_data();
+    void enablePageWithoutLinks();
+    void enablePageEditedRightAfterItsBackup_data();
+    void enablePageEditedRightAfterItsBackup();
 };
 
 void TestPageEnabler::snippets()
@@ -250,7 +255,7 @@ void TestPageEnabler::enablePage()
     const QString page = dir.filePath("index.html");
     WriteFile(page, kPage);
 
-    const QFileInfo before(page);
+    const QDateTime modifiedBefore = QFileInfo(page).lastModified();
 
     const PageResult result = EnablePage(page);
 
@@ -258,7 +263,7 @@ void TestPageEnabler::enablePage()
     QCOMPARE(result.backupPath, dir.filePath("index.html.bak0"));
     QVERIFY(result.reason.isEmpty());
     // The page as it was is the backup itself, not a copy: it keeps its time.
-    QCOMPARE(QFileInfo(result.backupPath).lastModified(), before.lastModified());
+    QCOMPARE(QFileInfo(result.backupPath).lastModified(), modifiedBefore);
     const QMap<QString, QByteArray> expected = {
         {"index.html", "file <html>\r\n<head><title>Album</title>" + HeadSnippet() +
                            "</head>\r\n<body>\r\n<p>Photos</p>\r\n" + SlideshowSnippet() +
@@ -817,6 +822,80 @@ void TestPageEnabler::enablePageKeepsHardLinks()
     QCOMPARE(::stat(QFile::encodeName(page).constData(), &pageStat), 0);
     QCOMPARE(::stat(QFile::encodeName(other).constData(), &otherStat), 0);
     QCOMPARE(pageStat.st_ino, otherStat.st_ino);
+}
+
+void TestPageEnabler::enablePageWithoutLinks_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::newRow("file system without links") << EPERM;
+    QTest::newRow("page on another file system") << EXDEV;
+}
+
+void TestPageEnabler::enablePageWithoutLinks()
+{
+    QFETCH(int, error);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString page = dir.filePath("index.html");
+    WriteFile(page, kPage);
+    const LinkHook noLinks([error](const char *, const char *, int) {
+        errno = error;
+        return -1;
+    });
+
+    const PageResult result = EnablePage(page);
+
+    // The backup is a copy instead.
+    QCOMPARE(result.failure, PageFailure::None);
+    QCOMPARE(Snapshot(dir.path()), (QMap<QString, QByteArray>{
+                                       {"index.html", "file " + RewritePageText(kPage)},
+                                       {"index.html.bak0", "file " + kPage},
+                                   }));
+}
+
+enum class Edit { InPlace, ByRename };
+
+void TestPageEnabler::enablePageEditedRightAfterItsBackup_data()
+{
+    QTest::addColumn<Edit>("edit");
+    QTest::newRow("written over") << Edit::InPlace;
+    QTest::newRow("saved by rename") << Edit::ByRename;
+}
+
+void TestPageEnabler::enablePageEditedRightAfterItsBackup()
+{
+    QFETCH(Edit, edit);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString page = dir.filePath("index.html");
+    WriteFile(page, kPage);
+    const QByteArray edited = kPage + "<p>added by the user</p>\n";
+    // The editor saves the moment the page as it was has taken its backup name.
+    const LinkHook editAfterLink([&](const char *from, const char *to, int flags) {
+        const int linked = LinkHook::RealLink(from, to, flags);
+        if (linked == 0 && edit == Edit::InPlace) {
+            WriteFile(page, edited);
+        } else if (linked == 0) {
+            WriteFile(dir.filePath("index.html.swp"), edited);
+            ::rename(QFile::encodeName(dir.filePath("index.html.swp")).constData(),
+                     QFile::encodeName(page).constData());
+        }
+        return linked;
+    });
+
+    const PageResult result = EnablePage(page);
+
+    QCOMPARE(result.failure, PageFailure::ChangedMeanwhile);
+    QMap<QString, QByteArray> expected{{"index.html", "file " + edited}};
+    if (edit == Edit::ByRename) {
+        // The page as it was before the edit, kept under its backup name.
+        QCOMPARE(result.backupPath, dir.filePath("index.html.bak0"));
+        expected.insert("index.html.bak0", "file " + kPage);
+    } else {
+        // The backup name would only be a second name of the edited page: it is taken away.
+        QVERIFY(result.backupPath.isEmpty());
+    }
+    QCOMPARE(Snapshot(dir.path()), expected);
 }
 
 QTEST_GUILESS_MAIN(TestPageEnabler)

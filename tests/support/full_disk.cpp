@@ -1,6 +1,7 @@
 #include "support/full_disk.h"
 
-#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,15 +10,22 @@ namespace
 {
 qint64 g_room = 0;
 bool g_once = false;
+int g_error = ENOSPC;
 int g_failures = 0;
+LinkHook::Link g_link;
+
+bool Working()
+{
+    return g_once && g_failures > 0;
+}
 
 ssize_t WriteToFullDisk(int fd, const void *data, size_t size)
 {
-    if (g_once && g_failures > 0)
+    if (Working())
         return ::write(fd, data, size);
     if (g_room <= 0) {
         ++g_failures;
-        errno = ENOSPC;
+        errno = g_error;
         return -1;
     }
     const ssize_t written = ::write(fd, data, std::min<size_t>(size, size_t(g_room)));
@@ -25,22 +33,64 @@ ssize_t WriteToFullDisk(int fd, const void *data, size_t size)
         g_room -= written;
     return written;
 }
+
+int ReserveOnFullDisk(int fd, int mode, off_t offset, off_t length)
+{
+    struct stat st;
+    if (!Working() && g_error == ENOSPC && ::fstat(fd, &st) == 0 &&
+        offset + length - st.st_size > g_room) {
+        ++g_failures;
+        errno = ENOSPC;
+        return -1;
+    }
+    return ::fallocate(fd, mode, offset, length);
+}
+
+int HookedLink(int fromFolder, const char *from, int toFolder, const char *to, int flags)
+{
+    if (fromFolder != AT_FDCWD || toFolder != AT_FDCWD)
+        return ::linkat(fromFolder, from, toFolder, to, flags);
+    return g_link(from, to, flags);
+}
 } // namespace
 
-FullDisk::FullDisk(qint64 room, bool once)
+FullDisk::FullDisk(qint64 room, bool once, int error)
 {
     g_room = room;
     g_once = once;
+    g_error = error;
     g_failures = 0;
-    m_previous = lumivu::file_io_testing::SetWriteFunction(&WriteToFullDisk);
+    lumivu::file_io_testing::SystemCalls calls;
+    calls.write = &WriteToFullDisk;
+    calls.fallocate = &ReserveOnFullDisk;
+    m_previous = lumivu::file_io_testing::SetSystemCalls(calls);
 }
 
 FullDisk::~FullDisk()
 {
-    lumivu::file_io_testing::SetWriteFunction(m_previous);
+    lumivu::file_io_testing::SetSystemCalls(m_previous);
 }
 
 int FullDisk::failures() const
 {
     return g_failures;
+}
+
+LinkHook::LinkHook(Link link)
+{
+    g_link = std::move(link);
+    lumivu::file_io_testing::SystemCalls calls;
+    calls.linkat = &HookedLink;
+    m_previous = lumivu::file_io_testing::SetSystemCalls(calls);
+}
+
+LinkHook::~LinkHook()
+{
+    lumivu::file_io_testing::SetSystemCalls(m_previous);
+    g_link = nullptr;
+}
+
+int LinkHook::RealLink(const char *from, const char *to, int flags)
+{
+    return ::linkat(AT_FDCWD, from, AT_FDCWD, to, flags);
 }
