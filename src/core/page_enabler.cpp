@@ -229,11 +229,11 @@ private:
     std::array<Insertion, 2> m_insertions;
 };
 
-PageResult Failed(PageFailure failure, const QString &reason = QString())
+PageResult Failed(PageFailure failure, const FileResult &status = {})
 {
     PageResult result;
     result.failure = failure;
-    result.reason = reason;
+    result.status = status;
     return result;
 }
 
@@ -243,7 +243,7 @@ PageResult FailedToFind(const FileResult &status)
     if (status.error == FileResult::kNotRegularFile)
         return Failed(PageFailure::NotRegularFile);
     const bool missing = status.error == ENOENT || status.error == ENOTDIR;
-    return Failed(missing ? PageFailure::Missing : PageFailure::CannotRead, status.reason());
+    return Failed(missing ? PageFailure::Missing : PageFailure::CannotRead, status);
 }
 
 } // namespace
@@ -342,7 +342,7 @@ PageResult EnablePage(const QString &pagePath, const std::function<void()> &pend
         ChooseBackupName(pageInfo.fileName(), canMake, exists, pendingPass);
     if (!backupName) {
         return Failed(PageFailure::NoBackup,
-                      qt_error_string(QFileInfo::exists(folder) ? ENOTDIR : ENOENT));
+                      FileResult{QFileInfo::exists(folder) ? ENOTDIR : ENOENT});
     }
     const QString backupBase = pageInfo.fileName() + QStringLiteral(".bak");
     const qint64 firstNumber = backupName->mid(backupBase.size()).toLongLong();
@@ -377,7 +377,7 @@ PageResult EnablePage(const QString &pagePath, const std::function<void()> &pend
         BackUpAndReplace(pagePath, bytes, newText, read, folder, backupBase, firstNumber);
     if (!done.backup.ok()) {
         result.failure = PageFailure::NoBackup;
-        result.reason = done.backup.reason();
+        result.status = done.backup;
         return result;
     }
     if (!done.backupName.isEmpty())
@@ -388,7 +388,7 @@ PageResult EnablePage(const QString &pagePath, const std::function<void()> &pend
         result.failure = PageFailure::Damaged;
     else if (!done.replace.status.ok())
         result.failure = PageFailure::CannotWrite;
-    result.reason = done.replace.status.reason();
+    result.status = done.replace.status;
     return result;
 }
 

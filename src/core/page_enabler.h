@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/file_io.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -53,7 +55,7 @@ enum class PageFailure {
 struct PageResult {
     PageFailure failure = PageFailure::None;
     QString backupPath; // the backup written, when one was
-    QString reason;     // the system's reason, when it gave one
+    FileResult status;  // the system's error behind the failure, when there is one
     // Which snippets went in; a page enabled with only one of its end tags lacks the other.
     bool headSnippetPlaced = false;
     bool slideshowSnippetPlaced = false;

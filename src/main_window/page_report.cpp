@@ -35,7 +35,7 @@ QString Outcome(const lumivu::PageResult &result)
         if (backup.isEmpty())
             break;
         return QStringLiteral("%1; the page is unchanged and has a backup: %2")
-            .arg(WithReason(DescribePageFailure(result.failure), result.reason), backup);
+            .arg(WithReason(DescribePageFailure(result.failure), result.status.reason()), backup);
     case PageFailure::ChangedMeanwhile:
         return backup.isEmpty()
                    ? QStringLiteral("%1; left as it now is")
@@ -45,12 +45,12 @@ QString Outcome(const lumivu::PageResult &result)
                          .arg(DescribePageFailure(result.failure), backup);
     case PageFailure::Damaged:
         return QStringLiteral("%1; its text from before is in %2")
-            .arg(WithReason(DescribePageFailure(result.failure), result.reason), backup);
+            .arg(WithReason(DescribePageFailure(result.failure), result.status.reason()), backup);
     default:
         break;
     }
     return QStringLiteral("%1; left unchanged")
-        .arg(WithReason(DescribePageFailure(result.failure), result.reason));
+        .arg(WithReason(DescribePageFailure(result.failure), result.status.reason()));
 }
 
 } // namespace

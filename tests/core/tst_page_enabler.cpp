@@ -261,7 +261,7 @@ void TestPageEnabler::enablePage()
 
     QCOMPARE(result.failure, PageFailure::None);
     QCOMPARE(result.backupPath, dir.filePath("index.html.bak0"));
-    QVERIFY(result.reason.isEmpty());
+    QVERIFY(result.status.ok());
     // The page as it was is the backup itself, not a copy: it keeps its time.
     QCOMPARE(QFileInfo(result.backupPath).lastModified(), modifiedBefore);
     const QMap<QString, QByteArray> expected = {
@@ -475,7 +475,7 @@ void TestPageEnabler::enablePageFailures()
     disk.reset();
 
     QCOMPARE(result.failure, failure);
-    QCOMPARE(result.reason, reason);
+    QCOMPARE(result.status.reason(), reason);
     QCOMPARE(result.backupPath, backupMade ? page + ".bak0" : QString());
     QCOMPARE(Snapshot(dir.path()), expectedEntries);
 }
@@ -513,7 +513,7 @@ void TestPageEnabler::enablePageFolderGoneDuringSearch()
 
     // The page is read after the search: it is gone with its folder.
     QCOMPARE(result.failure, PageFailure::Missing);
-    QVERIFY(!result.reason.isEmpty());
+    QVERIFY(!result.status.ok());
     QVERIFY(result.backupPath.isEmpty());
     QCOMPARE(Snapshot(dir.path()), expectedEntries);
 }

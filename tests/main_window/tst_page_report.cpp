@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include <cerrno>
+
 using lumivu::PageFailure;
 using lumivu::PageResult;
 
@@ -14,48 +16,41 @@ private slots:
     void linePerPage_data()
     {
         QTest::addColumn<int>("failure");
-        QTest::addColumn<QString>("reason");
+        QTest::addColumn<int>("error");
         QTest::addColumn<QString>("backup");
         QTest::addColumn<bool>("head");
         QTest::addColumn<bool>("body");
         QTest::addColumn<QString>("line"); // empty: nothing to report
 
-        const QString noSpace = "No space left on device";
-        QTest::newRow("enabled") << int(PageFailure::None) << ""
-                                 << "/a/p.html.bak0" << true << true << "";
+        QTest::newRow("enabled") << int(PageFailure::None) << 0 << "/a/p.html.bak0" << true << true
+                                 << "";
         QTest::newRow("enabled without the slideshow link")
-            << int(PageFailure::None) << ""
-            << "/a/p.html.bak0" << true << false
+            << int(PageFailure::None) << 0 << "/a/p.html.bak0" << true << false
             << "/a/p.html: enabled, but no </body> found: the slideshow link was not added "
                "(backup: p.html.bak0)";
-        QTest::newRow("missing") << int(PageFailure::Missing) << "No such file or directory"
-                                 << "" << false << false
+        QTest::newRow("missing") << int(PageFailure::Missing) << ENOENT << "" << false << false
                                  << "/a/p.html: missing file (No such file or directory); left "
                                     "unchanged";
-        QTest::newRow("utf-16") << int(PageFailure::Utf16Text) << ""
-                                << "" << false << false
+        QTest::newRow("utf-16") << int(PageFailure::Utf16Text) << 0 << "" << false << false
                                 << "/a/p.html: UTF-16 text is not supported; left unchanged";
-        QTest::newRow("no end tags")
-            << int(PageFailure::NoEndTags) << ""
-            << "" << false << false << "/a/p.html: no </head> or </body> found; left unchanged";
+        QTest::newRow("no end tags") << int(PageFailure::NoEndTags) << 0 << "" << false << false
+                                     << "/a/p.html: no </head> or </body> found; left unchanged";
         QTest::newRow("cannot write, no backup")
-            << int(PageFailure::CannotWrite) << noSpace << "" << false << false
+            << int(PageFailure::CannotWrite) << ENOSPC << "" << false << false
             << "/a/p.html: cannot write (No space left on device); left unchanged";
         QTest::newRow("cannot write, with a backup")
-            << int(PageFailure::CannotWrite) << noSpace << "/a/p.html.bak3" << false << false
+            << int(PageFailure::CannotWrite) << ENOSPC << "/a/p.html.bak3" << false << false
             << "/a/p.html: cannot write (No space left on device); the page is unchanged and has "
                "a backup: p.html.bak3";
-        QTest::newRow("changed") << int(PageFailure::ChangedMeanwhile) << ""
-                                 << "" << false << false
+        QTest::newRow("changed") << int(PageFailure::ChangedMeanwhile) << 0 << "" << false << false
                                  << "/a/p.html: changed while it was being enabled; left as it "
                                     "now is";
         QTest::newRow("changed after its backup")
-            << int(PageFailure::ChangedMeanwhile) << ""
-            << "/a/p.html.bak0" << false << false
+            << int(PageFailure::ChangedMeanwhile) << 0 << "/a/p.html.bak0" << false << false
             << "/a/p.html: changed while it was being enabled; left as it now is, and its text "
                "from before the change is in p.html.bak0";
-        QTest::newRow("damaged") << int(PageFailure::Damaged) << "Input/output error"
-                                 << "/a/p.html.bak0" << false << false
+        QTest::newRow("damaged") << int(PageFailure::Damaged) << EIO << "/a/p.html.bak0" << false
+                                 << false
                                  << "/a/p.html: cannot write, and the page could not be put back "
                                     "as it was (Input/output error); its text from before is in "
                                     "p.html.bak0";
@@ -63,7 +58,7 @@ private slots:
     void linePerPage()
     {
         QFETCH(int, failure);
-        QFETCH(QString, reason);
+        QFETCH(int, error);
         QFETCH(QString, backup);
         QFETCH(bool, head);
         QFETCH(bool, body);
@@ -71,7 +66,7 @@ private slots:
 
         PageResult result;
         result.failure = PageFailure(failure);
-        result.reason = reason;
+        result.status = lumivu::FileResult{error};
         result.backupPath = backup;
         result.headSnippetPlaced = head;
         result.slideshowSnippetPlaced = body;
