@@ -10,6 +10,7 @@
 #include <QLayout>
 #include <QMenuBar>
 #include <QScreen>
+#include <QShortcut>
 
 namespace framework
 {
@@ -136,6 +137,12 @@ void Window::SetMenuBar(MenuItem *bar)
         view->addMenu(bar->Item(i)->menu());
     setMenuBar(view); // the view is the window's; the menus and actions stay the bar's
     m_menuBarView = view;
+    // F10 opens the first menu, as on most desktops; the arrow keys then go from menu to menu.
+    auto *openMenus = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(openMenus, &QShortcut::activated, view, [view] {
+        if (!view->actions().isEmpty())
+            view->setActiveAction(view->actions().first());
+    });
 }
 
 void Window::ApplyDesign(const Design &design)

@@ -16,7 +16,7 @@ using namespace framework;
 namespace
 {
 
-enum class Way { Mnemonic, Mouse, Shortcut };
+enum class Way { Mnemonic, F10, Mouse, Shortcut };
 
 QMenuBar *menuBarView(Window1 *window)
 {
@@ -140,8 +140,10 @@ private slots:
         const struct {
             Way way;
             const char *name;
-        } ways[] = {
-            {Way::Mnemonic, "Alt+E menu"}, {Way::Mouse, "mouse menu"}, {Way::Shortcut, "shortcut"}};
+        } ways[] = {{Way::Mnemonic, "Alt+E menu"},
+                    {Way::F10, "F10 menu"},
+                    {Way::Mouse, "mouse menu"},
+                    {Way::Shortcut, "shortcut"}};
         for (const auto &way : ways) {
             for (const Row &row : rows) {
                 // Delete has no shortcut.
@@ -196,9 +198,15 @@ private slots:
         QVERIFY(editMenu != nullptr);
         switch (way) {
         case Way::Mnemonic:
+        case Way::F10:
         case Way::Mouse: {
             if (way == Way::Mnemonic) {
                 QTest::keyClick(keys, Qt::Key_E, Qt::AltModifier);
+            } else if (way == Way::F10) {
+                // The first menu, then the next one to the right.
+                QTest::keyClick(keys, Qt::Key_F10);
+                QTRY_COMPARE(QApplication::activePopupWidget(), shownMenu(m_window, "&File"));
+                QTest::keyClick(keys, Qt::Key_Right);
             } else {
                 QMenuBar *bar = menuBarView(m_window);
                 QTest::mouseClick(bar, Qt::LeftButton, {},
@@ -206,7 +214,7 @@ private slots:
             }
             QTRY_COMPARE(QApplication::activePopupWidget(), editMenu);
             QCOMPARE(action->isEnabled(), enabled);
-            if (way == Way::Mnemonic) {
+            if (way != Way::Mouse) {
                 const QChar mnemonic = menuItem->Text().at(menuItem->Text().indexOf('&') + 1);
                 QTest::keyClick(keys, mnemonic.toLower().toLatin1());
             } else {
@@ -215,7 +223,7 @@ private slots:
             }
             // A disabled item leaves the menu open; it is closed the way it was opened.
             if (QApplication::activePopupWidget() != nullptr) {
-                if (way == Way::Mnemonic) {
+                if (way != Way::Mouse) {
                     QTest::keyClick(keys, Qt::Key_Escape); // back to the bar's keyboard mode
                     QTest::keyClick(keys, Qt::Key_Escape); // out of it
                 } else {
