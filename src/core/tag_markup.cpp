@@ -32,6 +32,12 @@ struct Tag {
     TagKind kind = TagKind::Other;
     // The size a font tag sets.
     int fontSize = 0;
+    // Where the tag ends in the text as read.
+    int end = 0;
+    // For a font tag with text after it: the size of the character right after it, as the
+    // field's text still holds every later tag. A font tag saves that size while no earlier tag
+    // has set one.
+    std::optional<int> sizeAfter;
 };
 
 // An entity as found in the text the tags left, and the bracket it stands for.
@@ -99,7 +105,7 @@ QList<Tag> findTags(const QString &text)
         const TagKind kind = tagKind(leadingName(tagText));
         const qsizetype length = close - open + 1;
         tags.append({int(open - removed), int(length), kind,
-                     kind == TagKind::Font ? fontTagSize(tagText) : 0});
+                     kind == TagKind::Font ? fontTagSize(tagText) : 0, int(close + 1), {}});
         removed += length;
         from = close + 1;
     }
@@ -129,6 +135,8 @@ QList<StyleRange> tagStyles(StyledText &field, const QList<Tag> &tags, int textL
         case TagKind::Font:
             if (style.pointSize) {
                 savedSize = *style.pointSize;
+            } else if (tag.sizeAfter) {
+                savedSize = *tag.sizeAfter;
             } else {
                 field.setSelection(tag.position, textLength - tag.position);
                 savedSize = field.selectionPointSize();
@@ -154,10 +162,16 @@ QList<StyleRange> tagStyles(StyledText &field, const QList<Tag> &tags, int textL
 void applyTags(StyledText &field)
 {
     const QString text = field.text();
-    const QList<Tag> tags = findTags(text);
+    QList<Tag> tags = findTags(text);
     if (tags.isEmpty())
         return;
     int textLength = int(text.size());
+    for (Tag &tag : tags) {
+        if (tag.kind == TagKind::Font && tag.end < textLength) {
+            field.setSelection(tag.end, textLength - tag.end);
+            tag.sizeAfter = field.selectionPointSize();
+        }
+    }
     for (const Tag &tag : tags) {
         field.setSelection(tag.position, tag.length);
         field.replaceSelection(QString());

@@ -344,6 +344,28 @@ private slots:
         QCOMPARE(field.selectionLength(), expected.selectionLength());
     }
 
+    // The size a font tag saves is the one of the character right after it while the later tags
+    // still stand: here the "<" of the closing tag, styled beforehand.
+    void fontTagSavesTheSizeRightAfterIt()
+    {
+        const QString markup = QStringLiteral(R"(a<font size="14"></font>b)");
+        QTextDocument expectedDocument;
+        expectedDocument.setDefaultFont(document.defaultFont());
+        TextDocumentStyledText expected(expectedDocument);
+        TextDocumentStyledText field(document);
+        for (TextDocumentStyledText *f : {&expected, &field}) {
+            f->setText(markup);
+            f->setSelection(int(markup.indexOf(QLatin1String("</font>"))), 1);
+            f->setSelectionPointSize(20);
+        }
+        applyTagByTag(expected, TagMarkupForm::AboutCredits);
+        ApplyTagMarkup(field, TagMarkupForm::AboutCredits);
+
+        QCOMPARE(field.text(), QStringLiteral("ab"));
+        QCOMPARE(field.characterStyle(1).pointSize, 20);
+        QCOMPARE(characterFormats(document), characterFormats(expectedDocument));
+    }
+
     void keepsNoUndoHistory()
     {
         TextDocumentStyledText field(document);
