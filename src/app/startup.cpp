@@ -101,11 +101,14 @@ private:
         if (m_app != nullptr && m_app->exceptionReported())
             return;
         // A failure before the application object exists still reaches the user as a
-        // message window: a plain application is made just for the report.
+        // message window: a plain application is made just for the report. The terminal gets
+        // the report first, as making that application ends the process where a display is
+        // named but cannot be reached.
+        framework::ReportUnhandledExceptionOnTerminal(description);
         std::unique_ptr<QApplication> reportApplication;
         if (QCoreApplication::instance() == nullptr && displayAvailable())
             reportApplication = std::make_unique<QApplication>(m_argc, m_argv);
-        framework::ReportUnhandledException(description);
+        framework::ShowUnhandledException(description);
     }
 
     void release(const char *name, const std::function<void()> &body)

@@ -29,18 +29,14 @@ Window *frontmostWindow()
 }
 
 // The Edit item of the bar whose shortcut is `keys`, or nullptr.
-MenuItem *editItemWithShortcut(MenuItem *item, const QKeySequence &keys)
+MenuItem *editItemWithShortcut(MenuItem *bar, const QKeySequence &keys)
 {
-    if (item == nullptr)
+    if (bar == nullptr)
         return nullptr;
-    if (IsEditCommand(item->Name()) && !item->action()->shortcut().isEmpty() &&
-        item->action()->shortcut() == keys)
-        return item;
-    for (int i = 0; i < item->Count(); ++i) {
-        if (MenuItem *found = editItemWithShortcut(item->Item(i), keys))
-            return found;
-    }
-    return nullptr;
+    return bar->FindItem([&keys](const MenuItem &item) {
+        return IsEditCommand(item.Name()) && !item.action()->shortcut().isEmpty() &&
+               item.action()->shortcut() == keys;
+    });
 }
 } // namespace
 
@@ -116,7 +112,9 @@ bool Application::keepSelectionForMenuBar(QObject *watched, QFocusEvent *event)
 // the same keys (which, for one, pastes an empty clipboard over the selection).
 bool Application::routeEditKey(QObject *watched, QKeyEvent *event)
 {
-    if (!watched->isWidgetType() || !IsTextField(static_cast<QWidget *>(watched)))
+    // Only in the field the items act on; any other keeps its own handling.
+    if (!watched->isWidgetType() || !IsTextField(static_cast<QWidget *>(watched)) ||
+        watched != EditTarget())
         return false;
     MenuItem *item = editItemWithShortcut(m_menuBar, QKeySequence(event->keyCombination()));
     if (item == nullptr)
@@ -132,11 +130,18 @@ bool Application::routeEditKey(QObject *watched, QKeyEvent *event)
 
 void Application::HandleEscapedException(const QString &description)
 {
-    if (!m_exceptionReported) {
-        m_exceptionReported = true;
-        ReportUnhandledException(description);
-    }
+    // One report a run. The report's box runs events: one that fails meanwhile must not close
+    // it before it is read; the run ends once it is.
+    if (m_exceptionReported)
+        return;
+    m_exceptionReported = true;
+    ReportUnhandledException(description);
     exit(1);
+}
+
+MenuItem *Application::MenuBar() const
+{
+    return m_menuBar;
 }
 
 void Application::SetMenuBar(MenuItem *bar)

@@ -31,7 +31,7 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     void SetMenuBar(MenuItem *bar);
-    MenuItem *MenuBar() const { return m_menuBar; }
+    MenuItem *MenuBar() const;
 
     void AddMenuHandler(const QString &itemName, std::function<bool()> handler);
     std::function<bool()> menuHandler(const QString &itemName) const;
@@ -74,7 +74,8 @@ private:
     bool routeEditKey(QObject *watched, QKeyEvent *event);
     void setEditTarget(QWidget *field);
 
-    MenuItem *m_menuBar = nullptr;
+    // Released at program end while the application lives on: the pointer must not outlive it.
+    QPointer<MenuItem> m_menuBar;
     QHash<QString, std::function<bool()>> m_menuHandlers;
     QPointer<QWidget> m_editTarget;
     QList<QMetaObject::Connection> m_editTargetConnections;

@@ -17,7 +17,6 @@ public:
 
     int Width() const { return m_size.width(); }
     int Height() const { return m_size.height(); }
-    quint32 ForeColor() const { return m_foreColor; }
     void SetForeColor(quint32 rgb) { m_foreColor = rgb & 0xFFFFFF; }
 
     void FillRect(int x, int y, int width, int height);

@@ -61,9 +61,19 @@ void MenuItem::SetKeyboardShortcut(const QString &shortcut)
 void MenuItem::Append(MenuItem *child)
 {
     child->setParent(this);
-    child->m_parent = this;
     m_children.append(child);
     menu()->addAction(child->action());
+}
+
+MenuItem *MenuItem::FindItem(const std::function<bool(const MenuItem &)> &matches)
+{
+    if (matches(*this))
+        return this;
+    for (MenuItem *child : std::as_const(m_children)) {
+        if (MenuItem *found = child->FindItem(matches))
+            return found;
+    }
+    return nullptr;
 }
 
 MenuItem *MenuItem::Item(int index) const

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -44,7 +45,8 @@ public:
     int Count() const { return int(m_children.size()); }
     MenuItem *Item(int index) const;
     MenuItem *Child(const QString &name) const;
-    MenuItem *parentItem() const { return m_parent; }
+    // The first item of this one's tree, itself included, depth first, that `matches`; or nullptr.
+    MenuItem *FindItem(const std::function<bool(const MenuItem &)> &matches);
 
     // The action that stands for the item in a menu, and the menu of an item with children.
     QAction *action() const;
@@ -65,7 +67,6 @@ private:
     QAction *m_action;
     std::unique_ptr<QMenu> m_menu;
     QList<MenuItem *> m_children;
-    MenuItem *m_parent = nullptr;
 };
 
 // The item that quits the application.

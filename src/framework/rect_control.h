@@ -21,7 +21,6 @@ public:
     void finishProperties();
 
     // The control's font, from its TextFont, TextSize, Bold, Italic and Underline.
-    QFont designFont() const { return m_font; }
 
 protected:
     virtual void applyClassProperty(const PropertyRecord &record) = 0;

@@ -11,16 +11,32 @@
 namespace framework
 {
 
+namespace
+{
+QString ReportText(const QString &description)
+{
+    return QStringLiteral("An unexpected error occurred and Lumivu Enabler must quit.\n\n%1")
+        .arg(description);
+}
+} // namespace
+
+void ReportUnhandledExceptionOnTerminal(const QString &description)
+{
+    fprintf(stderr, "%s\n", qPrintable(ReportText(description)));
+    fflush(stderr);
+}
+
+void ShowUnhandledException(const QString &description)
+{
+    // A message needs an application to show it with.
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr)
+        Desktop().MsgBox(ReportText(description));
+}
+
 void ReportUnhandledException(const QString &description)
 {
-    const QString text =
-        QStringLiteral("An unexpected error occurred and Lumivu Enabler must quit.\n\n%1")
-            .arg(description);
-    // The terminal always gets the report; a message needs an application to show it with.
-    fprintf(stderr, "%s\n", qPrintable(text));
-    fflush(stderr);
-    if (qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr)
-        Desktop().MsgBox(text);
+    ReportUnhandledExceptionOnTerminal(description);
+    ShowUnhandledException(description);
 }
 
 QString DescribeCurrentException()

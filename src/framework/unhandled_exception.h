@@ -9,6 +9,10 @@ namespace framework
 // standard error, and as a modal message through the desktop services when a QApplication
 // exists to show it.
 void ReportUnhandledException(const QString &description);
+// Its two halves, for a caller that must make the application between them: the terminal first,
+// so that the report is written even when no window can be shown.
+void ReportUnhandledExceptionOnTerminal(const QString &description);
+void ShowUnhandledException(const QString &description);
 
 // The exception being handled, as the report names it: its class and message. Call only inside
 // a catch block.

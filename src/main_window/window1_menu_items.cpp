@@ -7,21 +7,14 @@ using framework::MenuItem;
 namespace
 {
 
-// The item of that name anywhere in `item`'s tree, depth first.
-MenuItem *findItem(MenuItem *item, const QString &name)
-{
-    if (item == nullptr || item->Name() == name)
-        return item;
-    for (int i = 0; i < item->Count(); ++i) {
-        if (MenuItem *found = findItem(item->Item(i), name))
-            return found;
-    }
-    return nullptr;
-}
-
+// The item of that name anywhere in the window's menu bar.
 template <typename T = MenuItem> T *itemOf(const Window1 *window, const char *name)
 {
-    return qobject_cast<T *>(findItem(window->menuBarItem(), QString::fromLatin1(name)));
+    MenuItem *bar = window->menuBarItem();
+    const QString wanted = QString::fromLatin1(name);
+    return bar == nullptr ? nullptr
+                          : qobject_cast<T *>(bar->FindItem(
+                                [&wanted](const MenuItem &item) { return item.Name() == wanted; }));
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -178,6 +180,33 @@ private slots:
         QVERIFY(m_desktop->messages.isEmpty());
         QCOMPARE(run.releases, kReleases);
         QCOMPARE(run.exitValue, 1);
+#else
+        QSKIP("every platform here can show a window");
+#endif
+    }
+
+    void unreachableDisplayStillGetsTheReportOnStandardError()
+    {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+        // Qt ends the process when a display is named but cannot be reached, so the run goes on
+        // in a child process; the report must be on standard error before that.
+        StandardErrorCapture standardError;
+        const pid_t child = fork();
+        if (child == 0) {
+            // Qt's own end, not the test framework's report of it, and no test output.
+            qInstallMessageHandler(nullptr);
+            const int nowhere = open("/dev/null", O_WRONLY);
+            dup2(nowhere, STDOUT_FILENO);
+            qputenv("QT_QPA_PLATFORM", "xcb");
+            qputenv("DISPLAY", ":97");
+            qunsetenv("WAYLAND_DISPLAY");
+            runProgram("_InitFileTypes");
+            _exit(0);
+        }
+        QVERIFY(child > 0);
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QCOMPARE(standardError.text().count("test failure in _InitFileTypes"), 1);
 #else
         QSKIP("every platform here can show a window");
 #endif
