@@ -104,8 +104,12 @@ QList<Tag> findTags(const QString &text)
         const QStringView tagText = QStringView(text).sliced(open + 1, close - open - 1);
         const TagKind kind = tagKind(leadingName(tagText));
         const qsizetype length = close - open + 1;
-        tags.append({int(open - removed), int(length), kind,
-                     kind == TagKind::Font ? fontTagSize(tagText) : 0, int(close + 1), {}});
+        tags.append({int(open - removed),
+                     int(length),
+                     kind,
+                     kind == TagKind::Font ? fontTagSize(tagText) : 0,
+                     int(close + 1),
+                     {}});
         removed += length;
         from = close + 1;
     }

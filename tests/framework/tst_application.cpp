@@ -39,7 +39,8 @@ private slots:
             QCoreApplication::postEvent(&failing, new QEvent(QEvent::User));
             QCoreApplication::processEvents();
             QEventLoop box;
-            QMetaObject::invokeMethod(&box, [&box] { box.exit(5); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &box, [&box] { box.exit(5); }, Qt::QueuedConnection);
             boxResult = box.exec();
         };
 
