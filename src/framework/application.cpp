@@ -253,6 +253,16 @@ QWidget *Application::EditTarget() const
     return field;
 }
 
+QString Application::Title() const
+{
+    return MessageTitle();
+}
+
+void Application::SetTitle(const QString &title)
+{
+    SetMessageTitle(title);
+}
+
 void Application::SetMouseCursor(MouseCursor cursor)
 {
     Desktop().SetMouseCursor(cursor);

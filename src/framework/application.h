@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/desktop_services.h"
+
 #include <QApplication>
 #include <QHash>
 #include <QPointer>
@@ -13,8 +15,6 @@ namespace framework
 {
 
 class MenuItem;
-
-enum class MouseCursor { Arrow, Watch };
 
 // The framework's application: holds the menu bar and the application's menu handlers,
 // dispatches chosen menu items, supplies the version data, and turns an exception that escapes
@@ -50,8 +50,8 @@ public:
     void SetMouseCursor(MouseCursor cursor);
 
     // The name the application's messages carry in their title bar.
-    QString Title() const { return m_title; }
-    void SetTitle(const QString &title) { m_title = title; }
+    QString Title() const;
+    void SetTitle(const QString &title);
 
     struct VersionData {
         int major = 0, minor = 0, bug = 0, stageCode = 0, nonRelease = 0;
@@ -80,7 +80,6 @@ private:
     QPointer<QWidget> m_editTarget;
     QList<QMetaObject::Connection> m_editTargetConnections;
     VersionData m_version;
-    QString m_title;
     bool m_exceptionReported = false;
 };
 

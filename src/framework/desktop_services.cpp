@@ -22,7 +22,24 @@ std::unique_ptr<DesktopServices> &current()
     static std::unique_ptr<DesktopServices> services = std::make_unique<QtDesktopServices>();
     return services;
 }
+
+// A blank until the application names itself: an empty title would let the platform put its own.
+QString &messageTitle()
+{
+    static QString title = QStringLiteral(" ");
+    return title;
+}
 } // namespace
+
+QString MessageTitle()
+{
+    return messageTitle();
+}
+
+void SetMessageTitle(const QString &title)
+{
+    messageTitle() = title;
+}
 
 DesktopServices &Desktop()
 {
@@ -51,10 +68,8 @@ void QtDesktopServices::MsgBox(const QString &text, const QString &details)
 std::unique_ptr<QMessageBox> NewMessageBox(const QString &text, const QString &details,
                                            QWidget *parent)
 {
-    const Application *application = GetAppObject();
-    auto box = std::make_unique<QMessageBox>(
-        QMessageBox::NoIcon, application != nullptr ? application->Title() : QStringLiteral(" "),
-        text, QMessageBox::Ok, parent);
+    auto box = std::make_unique<QMessageBox>(QMessageBox::NoIcon, MessageTitle(), text,
+                                             QMessageBox::Ok, parent);
     // Paths and names are shown as written, never read as markup or links.
     box->setTextFormat(Qt::PlainText);
     if (!details.isEmpty())

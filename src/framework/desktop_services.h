@@ -1,7 +1,5 @@
 #pragma once
 
-#include "framework/application.h"
-
 #include <QPoint>
 #include <QString>
 
@@ -15,6 +13,12 @@ class QWidget;
 
 namespace framework
 {
+
+enum class MouseCursor { Arrow, Watch };
+
+// The name messages carry in their title bar (the application's; a blank until it is set).
+QString MessageTitle();
+void SetMessageTitle(const QString &title);
 
 // Everything that leaves the application's own windows: modal messages and dialogs, the file
 // manager, the browser, pop-up menus and the application-wide cursor. Tests replace it with a

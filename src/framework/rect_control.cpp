@@ -1,23 +1,11 @@
 #include "framework/rect_control.h"
 
-#include "framework/window.h"
+#include "framework/runtime_exception.h"
 
 #include <QApplication>
 
 namespace framework
 {
-
-namespace
-{
-Window *windowOf(QWidget *widget)
-{
-    for (QWidget *w = widget; w != nullptr; w = w->parentWidget()) {
-        if (auto *window = qobject_cast<Window *>(w))
-            return window;
-    }
-    return nullptr;
-}
-} // namespace
 
 QFont DesignFont(const QString &name)
 {
@@ -84,9 +72,12 @@ void RectControl::finishProperties()
     QWidget *self = widget();
     QRect place = designRect;
     if (!initialParent.isEmpty()) {
-        Window *window = checkNil(windowOf(self), "window of a control");
-        QWidget *parent = window->ControlByName(initialParent);
-        const QPoint offset = parent->mapTo(window->content(), QPoint(0, 0));
+        // The control stands in its window's content until now, as does every control it can
+        // name as its parent.
+        QWidget *content = checkNil(self->parentWidget(), "window of a control");
+        QWidget *parent =
+            checkNil(content->findChild<QWidget *>(initialParent), "initial parent of a control");
+        const QPoint offset = parent->mapTo(content, QPoint(0, 0));
         self->setParent(parent);
         place.translate(-offset);
     }

@@ -1,6 +1,6 @@
 #include "framework/resource_fork.h"
 
-#include "framework/picture.h"
+#include "framework/graphics.h"
 
 namespace framework
 {

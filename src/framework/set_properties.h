@@ -5,12 +5,11 @@
 namespace framework
 {
 
-class Window;
 class RectControl;
 
-// _SetProperties: decodes a design-time property block by the receiver's class and applies
-// every record to it, in order. Malformed bytes raise PropertyBlockError.
-void SetProperties(Window *window, const QByteArray &block);
+// _SetProperties: decodes a control's design-time property block by the control's class and
+// applies every record to it, in order. Malformed bytes raise PropertyBlockError. (A window's
+// block is applied by the overload beside the window.)
 void SetProperties(RectControl *control, const QByteArray &block);
 
 } // namespace framework

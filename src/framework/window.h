@@ -141,4 +141,8 @@ template <typename W> W *ImplicitInstance()
     return window;
 }
 
+// _SetProperties for a window: decodes its design-time property block and applies every record,
+// in order. Malformed bytes raise PropertyBlockError.
+void SetProperties(Window *window, const QByteArray &block);
+
 } // namespace framework

@@ -1,6 +1,6 @@
 #include "info_windows/about_pictures.h"
 
-#include "framework/picture.h"
+#include "framework/graphics.h"
 #include "framework/resource_fork.h"
 #include "framework/runtime_exception.h"
 

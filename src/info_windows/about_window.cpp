@@ -7,7 +7,6 @@
 #include "framework/desktop_services.h"
 #include "framework/edit_field.h"
 #include "framework/graphics.h"
-#include "framework/picture.h"
 #include "framework/set_properties.h"
 #include "framework/static_text.h"
 #include "info_windows/about_pictures.h"

@@ -1,6 +1,5 @@
 #include "framework/canvas.h"
 #include "framework/graphics.h"
-#include "framework/picture.h"
 #include "framework/resource_fork.h"
 #include "info_windows/about_pictures.h"
 #include "info_windows/about_window.h"
