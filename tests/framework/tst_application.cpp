@@ -1,26 +1,9 @@
 #include "framework/application.h"
-#include "framework/runtime_exception.h"
+#include "support/failing_object.h"
 #include "support/recording_desktop.h"
 
 #include <QEventLoop>
 #include <QTest>
-
-namespace
-{
-
-// An object whose handler of a posted event fails unexpectedly.
-class FailingObject : public QObject
-{
-public:
-    bool event(QEvent *event) override
-    {
-        if (event->type() == QEvent::User)
-            throw framework::NilObjectException("a control");
-        return QObject::event(event);
-    }
-};
-
-} // namespace
 
 // The one report of an unexpected error, and the end of the run after it.
 class TestApplication : public QObject

@@ -5,6 +5,7 @@
 #include "framework/runtime_exception.h"
 #include "main_window/window1.h"
 #include "support/app_test_main.h"
+#include "support/failing_object.h"
 #include "support/file_bytes.h"
 #include "support/full_disk.h"
 
@@ -26,18 +27,6 @@ QByteArray enabledOnce()
            "</head>\r\n<body>\r\nPhotos\r\n" + lumivu::SlideshowSnippet() +
            "</body>\r\n</html>\r\n";
 }
-
-// An object whose handler of a posted event fails unexpectedly.
-class FailingObject : public QObject
-{
-public:
-    bool event(QEvent *event) override
-    {
-        if (event->type() == QEvent::User)
-            throw framework::NilObjectException("a control");
-        return QObject::event(event);
-    }
-};
 
 } // namespace
 
