@@ -1,6 +1,7 @@
 #include "core/page_enabler.h"
 
 #include "core/file_io.h"
+#include "core/folder_lock.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,6 +11,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -50,17 +52,17 @@ unsigned MatchMask(const char *p, __m128i c)
 }
 #endif
 
-// The first "</head>" and the first "</body>" in [begin, end), in any letter case; end for a tag
-// that is not there. One pass, sixteen bytes at a time, looking only where "</" starts.
+// The first "</head>" and the first "</body>" that start in [from, stop), in any letter case,
+// looking up to end for the rest of a tag; `tags` keeps what an earlier stretch found (end for a
+// tag not found yet). True when both are found. Sixteen bytes at a time, looking only where "</"
+// starts: the loads reach p + 16, so the vector loop runs while end - p > 16.
 struct EndTags {
     const char *head;
     const char *body;
 };
 
-EndTags FindEndTags(const char *begin, const char *end)
+bool FindEndTags(const char *from, const char *stop, const char *end, EndTags &tags)
 {
-    EndTags tags{end, end};
-    // True when both are found.
     const auto check = [&](const char *p) {
         if (tags.head == end && IsEndTagAt(p, end, "head"))
             tags.head = p;
@@ -68,35 +70,37 @@ EndTags FindEndTags(const char *begin, const char *end)
             tags.body = p;
         return tags.head != end && tags.body != end;
     };
-    const char *p = begin;
+    const char *p = from;
 #if defined(__SSE2__)
     const __m128i lt = _mm_set1_epi8('<');
     const __m128i slash = _mm_set1_epi8('/');
-    for (; end - p > 16; p += 16) {
+    for (; stop - p >= 16 && end - p > 16; p += 16) {
         for (unsigned starts = MatchMask(p, lt) & MatchMask(p + 1, slash); starts != 0;
              starts &= starts - 1) {
             if (check(p + std::countr_zero(starts)))
-                return tags;
+                return true;
         }
     }
 #endif
-    for (; p < end; ++p) {
+    for (; p < stop; ++p) {
         if (*p == '<' && check(p))
-            return tags;
+            return true;
     }
-    return tags;
+    return false;
 }
 
-// Lone CRs and lone LFs: each grows by one byte when it becomes CR LF; a CR LF pair stays as it
-// is. So the growth is the CRs and LFs less two for every pair.
-qsizetype LineEndGrowth(const char *begin, const char *end)
+// How many bytes the line ends whose first byte lies in [from, stop) add when they become CR LF,
+// looking up to end for the LF of a pair: lone CRs and lone LFs grow by one byte, a CR LF pair
+// stays as it is. So the growth is the CRs and LFs less two for every pair.
+qsizetype LineEndGrowth(const char *from, const char *stop, const char *end)
 {
     qsizetype ends = 0;
     qsizetype pairs = 0;
-    const char *p = begin;
+    const char *p = from;
 #if defined(__SSE2__)
     // Counted in bytes lane by lane (a match is -1, so subtracting it counts one), and the lanes
-    // summed before any of them can overflow: no bit counting per block.
+    // summed before any of them can overflow, after 255 blocks at most: no bit counting per block.
+    // The loads reach p + 16, so the loop runs while end - p > 16.
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i zero = _mm_setzero_si128();
@@ -105,10 +109,11 @@ qsizetype LineEndGrowth(const char *begin, const char *end)
         return qsizetype(_mm_cvtsi128_si32(halves)) +
                qsizetype(_mm_cvtsi128_si32(_mm_unpackhi_epi64(halves, halves)));
     };
-    while (end - p > 16) {
+    const auto blockFits = [&] { return stop - p >= 16 && end - p > 16; };
+    while (blockFits()) {
         __m128i endLanes = zero;
         __m128i pairLanes = zero;
-        for (int block = 0; block < 255 && end - p > 16; ++block, p += 16) {
+        for (int block = 0; block < 255 && blockFits(); ++block, p += 16) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
             const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 1));
             const __m128i crs = _mm_cmpeq_epi8(bytes, cr);
@@ -119,7 +124,7 @@ qsizetype LineEndGrowth(const char *begin, const char *end)
         pairs += sum(pairLanes);
     }
 #endif
-    for (; p < end; ++p) {
+    for (; p < stop; ++p) {
         if (*p == '\r' || *p == '\n')
             ++ends;
         if (*p == '\r' && p + 1 < end && p[1] == '\n')
@@ -128,22 +133,18 @@ qsizetype LineEndGrowth(const char *begin, const char *end)
     return ends - 2 * pairs;
 }
 
-// Copies [from, to) to out with every line end made CR LF; returns where the copy ends. outEnd
-// bounds the whole output: sixteen bytes are stored at a time while that many fit before it. A
-// segment never ends between the CR and LF of a pair: segments end at a tag or at the end.
+// Copies [from, to) to out with every line end made CR LF; returns where the copy ends, or nullptr
+// when the output would pass outEnd (a size computed wrong: nothing is written beyond it). The
+// caller never ends a stretch between the CR and the LF of a pair.
 char *CopyWithCrLf(const char *from, const char *to, char *out, const char *outEnd)
 {
     const char *p = from;
-    const auto putLineEnd = [&] {
-        p += (*p == '\r' && p + 1 < to && p[1] == '\n') ? 2 : 1;
-        out[0] = '\r';
-        out[1] = '\n';
-        out += 2;
-    };
 #if defined(__SSE2__)
+    // Each round stores sixteen bytes at out, then at most two more at out + 15 and out + 16 for a
+    // line end: eighteen bytes of room keep every store inside the output.
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
-    while (to - p >= 16 && outEnd - out >= 16) {
+    while (to - p >= 16 && outEnd - out >= 18) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
         const unsigned ends = unsigned(
             _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf))));
@@ -157,32 +158,62 @@ char *CopyWithCrLf(const char *from, const char *to, char *out, const char *outE
         const int before = std::countr_zero(ends);
         p += before;
         out += before;
-        putLineEnd();
+        p += (*p == '\r' && p + 1 < to && p[1] == '\n') ? 2 : 1;
+        out[0] = '\r';
+        out[1] = '\n';
+        out += 2;
     }
-#else
-    (void)outEnd;
 #endif
+    // Byte by byte, each store checked.
     while (p < to) {
-        if (*p == '\r' || *p == '\n')
-            putLineEnd();
-        else
+        if (*p == '\r' || *p == '\n') {
+            if (outEnd - out < 2)
+                return nullptr;
+            p += (*p == '\r' && p + 1 < to && p[1] == '\n') ? 2 : 1;
+            out[0] = '\r';
+            out[1] = '\n';
+            out += 2;
+        } else {
+            if (out == outEnd)
+                return nullptr;
             *out++ = *p++;
+        }
     }
     return out;
 }
+
+// The long scans of a page run in stretches of this size, with a pending-event pass after each.
+constexpr qsizetype kScanStretch = qsizetype(16) << 20;
+// The new text is handed on in pieces of about this size.
+constexpr qsizetype kOutputPiece = qsizetype(1) << 20;
 
 // The new text of a page: where the snippets go, how large it is, and its bytes. The tags hold no
 // line end, so they are the same whether looked for before or after the line ends are made CR LF.
 class PageRewrite
 {
 public:
-    PageRewrite(const char *begin, const char *end) : m_begin(begin), m_end(end)
+    PageRewrite(const char *begin, const char *end, const PendingPass &pendingPass = {})
+        : m_begin(begin), m_end(end)
     {
-        const EndTags tags = FindEndTags(begin, end);
+        EndTags tags{end, end};
+        m_size = end - begin;
+        for (const char *from = begin; from < end;
+             from += std::min<qsizetype>(kScanStretch, end - from)) {
+            const char *stop = from + std::min<qsizetype>(kScanStretch, end - from);
+            m_size += LineEndGrowth(from, stop, end);
+            if (tags.head == end || tags.body == end)
+                FindEndTags(from, stop, end, tags);
+            if (pendingPass)
+                pendingPass();
+        }
         m_insertions[0] = {tags.head, HeadSnippet() + "</head>"};
         m_insertions[1] = {tags.body, SlideshowSnippet() + "</body>"};
         if (m_insertions[1].at < m_insertions[0].at)
             std::swap(m_insertions[0], m_insertions[1]);
+        for (const Insertion &insertion : m_insertions) {
+            if (insertion.at != m_end)
+                m_size += insertion.text.size() - kTagLength;
+        }
     }
 
     bool placed(const char (&tag)[8]) const
@@ -194,38 +225,101 @@ public:
         return false;
     }
 
-    QByteArray text() const
+    qsizetype size() const { return m_size; }
+
+    // The whole new text; empty when it did not come out at its computed size.
+    std::optional<QByteArray> text() const
     {
-        qsizetype size = (m_end - m_begin) + LineEndGrowth(m_begin, m_end);
-        for (const Insertion &insertion : m_insertions) {
-            if (insertion.at != m_end)
-                size += insertion.text.size() - kTagLength;
-        }
-        QByteArray result(size, Qt::Uninitialized);
+        QByteArray result(m_size, Qt::Uninitialized);
         char *out = result.data();
-        AdviseLargePages(out, size);
-        const char *outEnd = out + size;
+        AdviseLargePages(out, m_size);
+        const char *outEnd = out + m_size;
         const char *from = m_begin;
         for (const Insertion &insertion : m_insertions) {
             if (insertion.at == m_end)
                 continue;
             out = CopyWithCrLf(from, insertion.at, out, outEnd);
+            if (out == nullptr || outEnd - out < insertion.text.size())
+                return std::nullopt;
             std::memcpy(out, insertion.text.constData(), size_t(insertion.text.size()));
             out += insertion.text.size();
             from = insertion.at + kTagLength;
         }
         out = CopyWithCrLf(from, m_end, out, outEnd);
-        Q_ASSERT(out == outEnd);
+        if (out != outEnd)
+            return std::nullopt;
         return result;
     }
 
+    // The new text in pieces: the page need not be held twice in memory. Valid while the page's
+    // bytes are.
+    FileContent content() const
+    {
+        return FileContent(m_size, [this](const FileContent::Sink &sink) { return produce(sink); });
+    }
+
 private:
+    // Fills a buffer of one piece (and room for the longest stretch's doubling) and hands it on
+    // whenever the next stretch might not fit.
+    FileResult produce(const FileContent::Sink &sink) const
+    {
+        QByteArray buffer(2 * kOutputPiece + 2, Qt::Uninitialized);
+        char *const start = buffer.data();
+        const char *const bufferEnd = start + buffer.size();
+        char *out = start;
+        const auto flush = [&]() -> FileResult {
+            const FileResult put = sink(start, out - start);
+            out = start;
+            return put;
+        };
+        // A stretch of n bytes comes out as 2n bytes at most.
+        const auto copy = [&](const char *from, const char *to) -> FileResult {
+            while (from < to) {
+                const char *stop = from + std::min<qsizetype>(kOutputPiece, to - from);
+                // Never between the CR and the LF of a pair.
+                if (stop < to && stop[-1] == '\r' && *stop == '\n')
+                    ++stop;
+                if (bufferEnd - out < 2 * (stop - from)) {
+                    if (FileResult put = flush(); !put.ok())
+                        return put;
+                }
+                out = CopyWithCrLf(from, stop, out, bufferEnd);
+                if (out == nullptr)
+                    return FileResult(FileResult::kInternalError);
+                from = stop;
+                if (out - start >= kOutputPiece) {
+                    if (FileResult put = flush(); !put.ok())
+                        return put;
+                }
+            }
+            return {};
+        };
+        const char *from = m_begin;
+        for (const Insertion &insertion : m_insertions) {
+            if (insertion.at == m_end)
+                continue;
+            if (FileResult copied = copy(from, insertion.at); !copied.ok())
+                return copied;
+            if (bufferEnd - out < insertion.text.size()) {
+                if (FileResult put = flush(); !put.ok())
+                    return put;
+            }
+            std::memcpy(out, insertion.text.constData(), size_t(insertion.text.size()));
+            out += insertion.text.size();
+            from = insertion.at + kTagLength;
+        }
+        if (FileResult copied = copy(from, m_end); !copied.ok())
+            return copied;
+        return out == start ? FileResult{} : flush();
+    }
+
     struct Insertion {
         const char *at = nullptr; // end when the tag is missing
         QByteArray text;          // the snippet followed by the tag in lower case
     };
     const char *m_begin;
     const char *m_end;
+    qsizetype m_size = 0;
     std::array<Insertion, 2> m_insertions;
 };
 
@@ -240,9 +334,9 @@ PageResult Failed(PageFailure failure, const FileResult &status = {})
 // How a failed look at the page is reported: a name that leads nowhere is a missing file.
 PageResult FailedToFind(const FileResult &status)
 {
-    if (status.error == FileResult::kNotRegularFile)
+    if (status.error() == FileResult::kNotRegularFile)
         return Failed(PageFailure::NotRegularFile);
-    const bool missing = status.error == ENOENT || status.error == ENOTDIR;
+    const bool missing = status.error() == ENOENT || status.error() == ENOTDIR;
     return Failed(missing ? PageFailure::Missing : PageFailure::CannotRead, status);
 }
 
@@ -265,7 +359,8 @@ QByteArray SlideshowSnippet()
 
 QByteArray RewritePageText(const QByteArray &page)
 {
-    return PageRewrite(page.constData(), page.constData() + page.size()).text();
+    // The size is computed from the same scans that place the bytes: they always agree.
+    return PageRewrite(page.constData(), page.constData() + page.size()).text().value();
 }
 
 WideText DetectWideText(const QByteArray &page)
@@ -327,11 +422,22 @@ PageResult EnablePage(const QString &pagePath, const std::function<void()> &pend
     if (!found.isRegular())
         return Failed(PageFailure::NotRegularFile);
 
+    // One writer per folder, for the whole of the page: another copy of this application waits
+    // until the page is done, and this one waits for another's page. Both the folder of the page
+    // as listed, where the backup goes, and the folder of the file it leads to are held.
+    const QFileInfo pageInfo(pagePath);
+    const QString folder = pageInfo.absolutePath();
+    QStringList folders{folder};
+    QString target;
+    if (FileIdentity targetFile; FindTarget(pagePath, &target, &targetFile).ok())
+        folders << QFileInfo(target).absolutePath();
+    FolderLocks locks;
+    if (FileResult locked = locks.Lock(folders, pendingPass); !locked.ok())
+        return FailedToFind(locked);
+
     // The backup lies beside the page as listed, also when the page is a link to a file elsewhere.
     // The name is chosen before the page is read: the search lets pending events run, and an
     // edit saved meanwhile must be what is read.
-    const QFileInfo pageInfo(pagePath);
-    const QString folder = pageInfo.absolutePath();
     const auto canMake = [&folder](const QString &) { return QFileInfo(folder).isDir(); };
     // A dangling link takes its name too: writing through it would put the backup somewhere else.
     const auto exists = [&folder](const QString &name) {
@@ -342,14 +448,14 @@ PageResult EnablePage(const QString &pagePath, const std::function<void()> &pend
         ChooseBackupName(pageInfo.fileName(), canMake, exists, pendingPass);
     if (!backupName) {
         return Failed(PageFailure::NoBackup,
-                      FileResult{QFileInfo::exists(folder) ? ENOTDIR : ENOENT});
+                      FileResult(QFileInfo::exists(folder) ? ENOTDIR : ENOENT));
     }
     const QString backupBase = pageInfo.fileName() + QStringLiteral(".bak");
     const qint64 firstNumber = backupName->mid(backupBase.size()).toLongLong();
 
     QByteArray bytes;
     FileIdentity read;
-    if (FileResult status = ReadRegularFile(pagePath, &bytes, &read); !status.ok())
+    if (FileResult status = ReadRegularFile(pagePath, &bytes, &read, pendingPass); !status.ok())
         return FailedToFind(status);
     switch (DetectWideText(bytes)) {
     case WideText::Utf16:
@@ -359,22 +465,22 @@ PageResult EnablePage(const QString &pagePath, const std::function<void()> &pend
     case WideText::None:
         break;
     }
-    const PageRewrite rewrite(bytes.constData(), bytes.constData() + bytes.size());
+    const PageRewrite rewrite(bytes.constData(), bytes.constData() + bytes.size(), pendingPass);
     PageResult result;
     result.headSnippetPlaced = rewrite.placed("</head>");
     result.slideshowSnippetPlaced = rewrite.placed("</body>");
     // Nothing would go in but changed line ends.
     if (!result.headSnippetPlaced && !result.slideshowSnippetPlaced)
         return Failed(PageFailure::NoEndTags);
-    const QByteArray newText = rewrite.text();
 
     if (pendingPass)
         pendingPass();
 
     // The backup holds exactly the bytes read; the page is replaced only if it is still the very
     // file that was read (saved over by someone else while events ran, it is left as it now is).
-    const BackupAndReplaceResult done =
-        BackUpAndReplace(pagePath, bytes, newText, read, folder, backupBase, firstNumber);
+    // The new text goes to the disk piece by piece as it is made.
+    const BackupAndReplaceResult done = BackUpAndReplace(
+        pagePath, bytes, rewrite.content(), read, folder, backupBase, firstNumber, pendingPass);
     if (!done.backup.ok()) {
         result.failure = PageFailure::NoBackup;
         result.status = done.backup;
@@ -382,13 +488,20 @@ PageResult EnablePage(const QString &pagePath, const std::function<void()> &pend
     }
     if (!done.backupName.isEmpty())
         result.backupPath = QDir(folder).filePath(done.backupName);
-    if (done.replace.changedMeanwhile)
-        result.failure = PageFailure::ChangedMeanwhile;
-    else if (done.replace.damaged)
-        result.failure = PageFailure::Damaged;
-    else if (!done.replace.status.ok())
-        result.failure = PageFailure::CannotWrite;
     result.status = done.replace.status;
+    switch (done.replace.status.outcome()) {
+    case FileOutcome::Done:
+        break;
+    case FileOutcome::ChangedMeanwhile:
+        result.failure = PageFailure::ChangedMeanwhile;
+        break;
+    case FileOutcome::Damaged:
+        result.failure = PageFailure::Damaged;
+        break;
+    case FileOutcome::Failed:
+        result.failure = PageFailure::CannotWrite;
+        break;
+    }
     return result;
 }
 

@@ -1,11 +1,15 @@
 #include "core/photo_feed.h"
 
+#include "core/folder_lock.h"
+
+#include <QFileInfo>
 #include <QList>
 #include <QStringList>
 #include <QtNumeric>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <string_view>
@@ -404,9 +408,21 @@ std::optional<QByteArray> BuildPhotoFeed(qint32 count, const PhotoFeedPatterns &
     return feed;
 }
 
-FileResult SavePhotoFeed(const QString &path, const QByteArray &feed)
+FileResult SavePhotoFeed(const QString &path, const QByteArray &feed,
+                         const PendingPass &pendingPass)
 {
-    return ReplaceFileContents(path, feed).status;
+    // One writer per folder: another copy of this application saving or enabling there waits, and
+    // this one waits for it.
+    QString target;
+    FileIdentity existing;
+    QStringList folders{QFileInfo(path).absolutePath()};
+    if (const FileResult found = FindTarget(path, &target, &existing);
+        found.ok() || found.error() == ENOENT)
+        folders << QFileInfo(target).absolutePath();
+    FolderLocks locks;
+    if (FileResult locked = locks.Lock(folders, pendingPass); !locked.ok())
+        return locked;
+    return ReplaceFileContents(path, FileContent::Of(feed), pendingPass).status;
 }
 
 } // namespace lumivu

@@ -69,7 +69,9 @@ std::optional<QByteArray> BuildPhotoFeed(qint32 count, const PhotoFeedPatterns &
                                          const std::function<void()> &pendingPass = {});
 
 // Writes the feed as the whole content of the file at path: complete or not at all, keeping the
-// permissions, owner and other names of a file it replaces.
-FileResult SavePhotoFeed(const QString &path, const QByteArray &feed);
+// permissions, owner and other names of a file it replaces. A file that changes during the save,
+// or one that appears where there was none, is left as it is: ChangedMeanwhile.
+FileResult SavePhotoFeed(const QString &path, const QByteArray &feed,
+                         const PendingPass &pendingPass = {});
 
 } // namespace lumivu

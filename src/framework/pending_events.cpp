@@ -3,7 +3,8 @@
 #include "framework/application.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+
+#include <time.h>
 
 namespace framework
 {
@@ -14,6 +15,18 @@ constexpr qint64 kIntervalNs = 5'000'000; // 5 ms
 long long g_calls = 0;
 long long g_runs = 0;
 bool g_everyPass = false;
+
+// The coarse clock: a few nanoseconds to read, where the precise one costs more than the rest of
+// the pass; its tick of a few milliseconds is fine enough here. Read on every call, so that a
+// loop whose passes are far apart (a megabyte of a page each) runs the events as often as one
+// whose passes are close.
+qint64 CoarseNowNs()
+{
+    struct timespec now;
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
 } // namespace
 
 const char *RunEndedException::what() const noexcept
@@ -23,13 +36,12 @@ const char *RunEndedException::what() const noexcept
 
 void RuntimeBackgroundTask()
 {
-    static QElapsedTimer timer;
-    // Reading the clock costs more than the rest of the pass; look at it every 64th call only.
-    if ((++g_calls & 63) != 0 && timer.isValid() && !g_everyPass)
+    static qint64 lastRun = -1;
+    ++g_calls;
+    const qint64 now = CoarseNowNs();
+    if (lastRun >= 0 && now - lastRun < kIntervalNs && !g_everyPass)
         return;
-    if (timer.isValid() && timer.nsecsElapsed() < kIntervalNs && !g_everyPass)
-        return;
-    timer.start();
+    lastRun = now;
     ++g_runs;
     if (QCoreApplication::instance() != nullptr)
         QCoreApplication::processEvents();

@@ -1,6 +1,7 @@
 #include "core/file_io.h"
 #include "support/file_bytes.h"
 #include "support/full_disk.h"
+#include "support/system_call_faults.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QTest>
 
 #include <cerrno>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,11 +50,11 @@ QStringList Names(const QString &folder)
 class AsOtherUser
 {
 public:
-    explicit AsOtherUser(uid_t uid) : m_ok(::seteuid(uid) == 0) {}
+    explicit AsOtherUser(uid_t uid) : m_ok(::setegid(gid_t(uid)) == 0 && ::seteuid(uid) == 0) {}
     ~AsOtherUser()
     {
         if (m_ok)
-            QVERIFY(::seteuid(0) == 0);
+            QVERIFY(::seteuid(0) == 0 && ::setegid(0) == 0);
     }
     bool ok() const { return m_ok; }
 
@@ -71,11 +73,18 @@ private slots:
     void replaceKeepsNamesAndLinks_data();
     void replaceKeepsNamesAndLinks();
     void replaceWritesInPlaceWhereTheOwnerCannotBeGivenBack();
-    void replaceRefusesAChangedFile();
+    void replaceWithAnEditAtEveryStep_data();
+    void replaceWithAnEditAtEveryStep();
+    void replaceNeverTakesANameThatAppeared();
+    void replaceWhereTheNameCannotBeReplaced_data();
+    void replaceWhereTheNameCannotBeReplaced();
+    void replaceKeepsSetIdBits_data();
+    void replaceKeepsSetIdBits();
     void replaceOnAFullDisk_data();
     void replaceOnAFullDisk();
     void replaceRefusesWhatIsNoRegularFile();
-    void replaceThroughADanglingLinkMakesItsTarget();
+    void replaceThroughLinks_data();
+    void replaceThroughLinks();
     void newFileWithoutLinks_data();
     void newFileWithoutLinks();
     void newFileUnderFreeName_data();
@@ -115,11 +124,10 @@ void TestFileIo::replaceKeepsNamesAndLinks()
         QVERIFY(QFile::link("other.rss", path));
     const quint64 inodeBefore = Inode(path);
 
-    const ReplaceResult result = ReplaceFileContents(path, kNew);
+    const ReplaceResult result = ReplaceFileContents(path, FileContent::Of(kNew));
 
     QVERIFY2(result.status.ok(), qPrintable(result.status.reason()));
     QCOMPARE(result.mode, mode);
-    QVERIFY(!result.changedMeanwhile && !result.damaged);
     QCOMPARE(ReadFileBytes(path), kNew);
     switch (kind) {
     case Kind::Single:
@@ -163,7 +171,7 @@ void TestFileIo::replaceWritesInPlaceWhereTheOwnerCannotBeGivenBack()
         AsOtherUser nobody(kNobody);
         if (!nobody.ok())
             QSKIP("no second user id to act as");
-        result = ReplaceFileContents(path, kNew);
+        result = ReplaceFileContents(path, FileContent::Of(kNew));
     }
 
     QVERIFY2(result.status.ok(), qPrintable(result.status.reason()));
@@ -172,24 +180,6 @@ void TestFileIo::replaceWritesInPlaceWhereTheOwnerCannotBeGivenBack()
     QCOMPARE(Inode(path), inodeBefore);
     QCOMPARE(QFileInfo(path).ownerId(), 0u);
     QCOMPARE(Names(dir.path()), QStringList{"photos.rss"});
-}
-
-void TestFileIo::replaceRefusesAChangedFile()
-{
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath("index.html");
-    QVERIFY(WriteFileBytes(path, kOld));
-    FileIdentity read;
-    QVERIFY(StatFile(path, &read).ok());
-    // Saved by an editor meanwhile.
-    QVERIFY(WriteFileBytes(path, "edited"));
-
-    const ReplaceResult result = ReplaceFileContents(path, kNew, &read);
-
-    QVERIFY(result.changedMeanwhile);
-    QCOMPARE(ReadFileBytes(path), QByteArray("edited"));
-    QCOMPARE(Names(dir.path()), QStringList{"index.html"});
 }
 
 void TestFileIo::replaceOnAFullDisk_data()
@@ -229,13 +219,13 @@ void TestFileIo::replaceOnAFullDisk()
     ReplaceResult result;
     {
         const FullDisk disk(10, once, error);
-        result = ReplaceFileContents(path, kNew);
+        result = ReplaceFileContents(path, FileContent::Of(kNew));
         QVERIFY(disk.failures() > 0);
     }
 
-    QCOMPARE(result.status.error, error);
+    QCOMPARE(result.status.error(), error);
     QCOMPARE(result.status.reason(), qt_error_string(error));
-    QCOMPARE(result.damaged, damaged);
+    QCOMPARE(result.status.outcome() == FileOutcome::Damaged, damaged);
     QCOMPARE(Names(dir.path()), namesBefore);
     if (kind != Kind::NewFile && !damaged) {
         QCOMPARE(ReadFileBytes(path), kOld);
@@ -250,50 +240,256 @@ void TestFileIo::replaceRefusesWhatIsNoRegularFile()
     const QString pipe = dir.filePath("pipe.rss");
     QCOMPARE(::mkfifo(Native(pipe).constData(), 0644), 0);
 
-    const ReplaceResult result = ReplaceFileContents(pipe, kNew);
+    const ReplaceResult result = ReplaceFileContents(pipe, FileContent::Of(kNew));
 
-    QCOMPARE(result.status.error, FileResult::kNotRegularFile);
+    QCOMPARE(result.status.error(), FileResult::kNotRegularFile);
     QVERIFY(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile());
     QCOMPARE(Names(dir.path()), QStringList{"pipe.rss"});
 }
 
-void TestFileIo::replaceThroughADanglingLinkMakesItsTarget()
+void TestFileIo::replaceThroughLinks_data()
 {
+    QTest::addColumn<QStringList>("links"); // each name links to the next; the last is the file
+    QTest::addColumn<bool>("fileExists");
+
+    QTest::newRow("a dangling link") << QStringList{"photos.rss", "store/feed.rss"} << false;
+    QTest::newRow("a chain whose end is missing")
+        << QStringList{"photos.rss", "b.rss", "c.rss"} << false;
+    QTest::newRow("a chain to a file") << QStringList{"photos.rss", "b.rss", "c.rss"} << true;
+}
+
+void TestFileIo::replaceThroughLinks()
+{
+    QFETCH(QStringList, links);
+    QFETCH(bool, fileExists);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QVERIFY(QDir(dir.path()).mkdir("store"));
-    const QString link = dir.filePath("photos.rss");
-    QVERIFY(QFile::link("store/feed.rss", link));
+    for (qsizetype i = 0; i + 1 < links.size(); ++i)
+        QVERIFY(QFile::link(QFileInfo(links[i + 1]).fileName() == links[i + 1]
+                                ? links[i + 1]
+                                : dir.filePath(links[i + 1]),
+                            dir.filePath(links[i])));
+    if (fileExists)
+        QVERIFY(WriteFileBytes(dir.filePath(links.last()), kOld));
 
-    const ReplaceResult result = ReplaceFileContents(link, kNew);
+    const ReplaceResult result =
+        ReplaceFileContents(dir.filePath(links.first()), FileContent::Of(kNew));
 
     QVERIFY2(result.status.ok(), qPrintable(result.status.reason()));
-    QVERIFY(QFileInfo(link).isSymLink());
-    QCOMPARE(ReadFileBytes(dir.filePath("store/feed.rss")), kNew);
+    for (qsizetype i = 0; i + 1 < links.size(); ++i)
+        QVERIFY(QFileInfo(dir.filePath(links[i])).isSymLink());
+    QCOMPARE(ReadFileBytes(dir.filePath(links.last())), kNew);
+}
+
+enum class Edit { ByRename, Touched, InPlaceTimePutBack };
+
+// What another program does to the file at path.
+void EditFile(const QString &path, Edit edit, const QByteArray &edited)
+{
+    switch (edit) {
+    case Edit::ByRename:
+        QVERIFY(WriteFileBytes(path + ".swp", edited));
+        QCOMPARE(::rename(Native(path + ".swp").constData(), Native(path).constData()), 0);
+        break;
+    case Edit::Touched: {
+        const struct timespec later[2] = {{0, UTIME_NOW}, {::time(nullptr) + 100, 0}};
+        QCOMPARE(::utimensat(AT_FDCWD, Native(path).constData(), later, 0), 0);
+        break;
+    }
+    case Edit::InPlaceTimePutBack: {
+        struct stat before;
+        QCOMPARE(::stat(Native(path).constData(), &before), 0);
+        QVERIFY(WriteFileBytes(path, edited));
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        QCOMPARE(::utimensat(AT_FDCWD, Native(path).constData(), times, 0), 0);
+        break;
+    }
+    }
+}
+
+void TestFileIo::replaceWithAnEditAtEveryStep_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<Edit>("edit");
+    QTest::addColumn<FileOutcome>("outcome");
+    QTest::addColumn<QByteArray>("content");
+
+    // The same size as the old content, so that only the time or the status change tells.
+    const QByteArray edited = QByteArray(kOld).replace("old", "new");
+    const struct {
+        const char *call;
+        const char *step;
+    } steps[] = {
+        {"openat", "the new file is made"}, {"fchown", "it is given the owner"},
+        {"write", "it is written"},         {"fchmod", "it is given the mode"},
+        {"fsync", "it is synced"},          {"linkat", "it takes a hidden name"},
+        {"renameat2", "it is exchanged"},
+    };
+    for (const auto &step : steps) {
+        QTest::addRow("saved by rename before %s", step.step)
+            << step.call << Edit::ByRename << FileOutcome::ChangedMeanwhile << edited;
+        QTest::addRow("touched before %s", step.step)
+            << step.call << Edit::Touched << FileOutcome::ChangedMeanwhile << kOld;
+        // Between the last look and the exchange itself, a write in place that puts the time back
+        // is the one edit nothing can see: the exchange changes the status time too.
+        if (std::string_view(step.call) != "renameat2") {
+            QTest::addRow("written over, time put back, before %s", step.step)
+                << step.call << Edit::InPlaceTimePutBack << FileOutcome::ChangedMeanwhile << edited;
+        }
+    }
+    // Once exchanged, the save is done: an edit after it is the newest version, and stays.
+    QTest::newRow("saved by rename once exchanged")
+        << "unlinkat" << Edit::ByRename << FileOutcome::Done << edited;
+}
+
+void TestFileIo::replaceWithAnEditAtEveryStep()
+{
+    QFETCH(QString, call);
+    QFETCH(Edit, edit);
+    QFETCH(FileOutcome, outcome);
+    QFETCH(QByteArray, content);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("photos.rss");
+    QVERIFY(WriteFileBytes(path, kOld));
+    const QByteArray edited = QByteArray(kOld).replace("old", "new");
+    bool edited_ = false;
+
+    ReplaceResult result;
+    {
+        const BeforeCall editor(call.toStdString(), 1, [&] {
+            EditFile(path, edit, edited);
+            edited_ = true;
+        });
+        result = ReplaceFileContents(path, FileContent::Of(kNew));
+    }
+
+    QVERIFY(edited_);
+    QCOMPARE(result.status.outcome(), outcome);
+    QCOMPARE(ReadFileBytes(path), content);
+    QCOMPARE(Names(dir.path()), QStringList{"photos.rss"});
+}
+
+void TestFileIo::replaceNeverTakesANameThatAppeared()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("photos.rss");
+    // Another program makes the file while the new one is written.
+    const BeforeCall other("linkat", 1, [&] { QVERIFY(WriteFileBytes(path, "another's")); });
+
+    const ReplaceResult result = ReplaceFileContents(path, FileContent::Of(kNew));
+
+    QCOMPARE(result.status.outcome(), FileOutcome::ChangedMeanwhile);
+    QVERIFY(!result.status.ok());
+    QCOMPARE(ReadFileBytes(path), QByteArray("another's"));
+    QCOMPARE(Names(dir.path()), QStringList{"photos.rss"});
+}
+
+void TestFileIo::replaceWhereTheNameCannotBeReplaced_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<ReplaceMode>("mode");
+
+    QTest::newRow("a mount point") << EBUSY << ReplaceMode::InPlace;
+    QTest::newRow("another file system") << EXDEV << ReplaceMode::InPlace;
+    // Renamed over after the last look.
+    QTest::newRow("no exchange on this file system") << EINVAL << ReplaceMode::Swapped;
+}
+
+void TestFileIo::replaceWhereTheNameCannotBeReplaced()
+{
+    QFETCH(int, error);
+    QFETCH(ReplaceMode, mode);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("photos.rss");
+    QVERIFY(WriteFileBytes(path, kOld));
+    const quint64 inodeBefore = Inode(path);
+
+    ReplaceResult result;
+    {
+        const FailingCalls fileSystem{{"renameat2:exchange", error}};
+        result = ReplaceFileContents(path, FileContent::Of(kNew));
+    }
+
+    QVERIFY2(result.status.ok(), qPrintable(result.status.reason()));
+    QCOMPARE(result.mode, mode);
+    QCOMPARE(ReadFileBytes(path), kNew);
+    QCOMPARE(Inode(path) == inodeBefore, mode == ReplaceMode::InPlace);
+    QCOMPARE(Names(dir.path()), QStringList{"photos.rss"});
+}
+
+void TestFileIo::replaceKeepsSetIdBits_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("twoNames");
+
+    QTest::newRow("set-user-ID, swapped") << 04755 << false;
+    QTest::newRow("set-group-ID, swapped") << 02775 << false;
+    QTest::newRow("both, written over") << 06755 << true;
+}
+
+void TestFileIo::replaceKeepsSetIdBits()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, twoNames);
+    if (::geteuid() != 0)
+        QSKIP("needs root, to act as another user");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QCOMPARE(::chmod(Native(dir.path()).constData(), 0777), 0);
+    const QString path = dir.filePath("photos.rss");
+    QVERIFY(WriteFileBytes(path, kOld));
+    // The user owns the file: writing it as that user clears the set-ID bits.
+    QCOMPARE(::chown(Native(path).constData(), kNobody, kNobody), 0);
+    QCOMPARE(::chmod(Native(path).constData(), mode_t(mode)), 0);
+    if (twoNames)
+        QCOMPARE(::link(Native(path).constData(), Native(dir.filePath("other")).constData()), 0);
+
+    ReplaceResult result;
+    {
+        AsOtherUser nobody(kNobody);
+        if (!nobody.ok())
+            QSKIP("no second user id to act as");
+        result = ReplaceFileContents(path, FileContent::Of(kNew));
+    }
+
+    QVERIFY2(result.status.ok(), qPrintable(result.status.reason()));
+    QCOMPARE(result.mode, twoNames ? ReplaceMode::InPlace : ReplaceMode::Swapped);
+    QCOMPARE(ReadFileBytes(path), kNew);
+    QCOMPARE(Mode(path), mode_t(mode));
+    QCOMPARE(QFileInfo(path).ownerId(), uint(kNobody));
 }
 
 void TestFileIo::newFileWithoutLinks_data()
 {
-    QTest::addColumn<int>("error");
-    QTest::newRow("no links on this file system") << EPERM;
-    QTest::newRow("links not supported") << EOPNOTSUPP;
+    QTest::addColumn<int>("missing"); // 1: no unnamed files, 2: nor exclusive renames, 3: nor links
+    QTest::newRow("no files without a name") << 1;
+    QTest::newRow("nor renames that never replace") << 2;
+    QTest::newRow("nor links") << 3;
 }
 
 void TestFileIo::newFileWithoutLinks()
 {
-    QFETCH(int, error);
+    QFETCH(int, missing);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QVERIFY(WriteFileBytes(dir.filePath("page.bak0"), "taken"));
-    const LinkHook noLinks([error](const char *, const char *, int) {
-        errno = error;
-        return -1;
-    });
+    QVERIFY(WriteFileBytes(dir.filePath("old.rss"), kOld));
+    const FailingCalls fileSystem{
+        {"openat:unnamed", EOPNOTSUPP},
+        {missing >= 2 ? "renameat2:noreplace" : "-", EINVAL},
+        {missing >= 3 ? "linkat" : "-", EPERM},
+    };
 
     QString name;
     const FileResult backup =
         WriteNewFileUnderFreeName(dir.path(), "page.bak", 0, kOld, FileIdentity{}, &name);
-    const ReplaceResult feed = ReplaceFileContents(dir.filePath("photos.rss"), kNew);
+    const ReplaceResult feed =
+        ReplaceFileContents(dir.filePath("photos.rss"), FileContent::Of(kNew));
 
     QVERIFY2(backup.ok(), qPrintable(backup.reason()));
     QCOMPARE(name, QString("page.bak1"));
@@ -301,7 +497,8 @@ void TestFileIo::newFileWithoutLinks()
     QCOMPARE(ReadFileBytes(dir.filePath("page.bak0")), QByteArray("taken"));
     QVERIFY2(feed.status.ok(), qPrintable(feed.status.reason()));
     QCOMPARE(ReadFileBytes(dir.filePath("photos.rss")), kNew);
-    QCOMPARE(Names(dir.path()), (QStringList{"page.bak0", "page.bak1", "photos.rss"}));
+    // No temporary name is left behind.
+    QCOMPARE(Names(dir.path()), (QStringList{"old.rss", "page.bak0", "page.bak1", "photos.rss"}));
 }
 
 void TestFileIo::newFileUnderFreeName_data()
@@ -394,7 +591,7 @@ void TestFileIo::readRegularFileOpensNothingElse()
     // A pipe opened for reading would wait here for a writer that never comes.
     const FileResult result = ReadRegularFile(path, &bytes, &identity);
 
-    QCOMPARE(result.error, FileResult::kNotRegularFile);
+    QCOMPARE(result.error(), FileResult::kNotRegularFile);
     QCOMPARE(result.reason(), QString("not a regular file"));
     QVERIFY(bytes.isEmpty());
 }

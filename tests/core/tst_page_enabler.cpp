@@ -1,5 +1,6 @@
 #include "core/page_enabler.h"
 #include "support/full_disk.h"
+#include "support/system_call_faults.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -11,6 +12,9 @@
 #include <QTest>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,13 +105,20 @@ private slots:
     void enablePageLeavesUnfitPagesAlone();
     void enablePageWithOneEndTag_data();
     void enablePageWithOneEndTag();
-    void enablePageRaces_data();
-    void enablePageRaces();
     void enablePageKeepsHardLinks();
     void enablePageWithoutLinks_data();
     void enablePageWithoutLinks();
-    void enablePageEditedRightAfterItsBackup_data();
-    void enablePageEditedRightAfterItsBackup();
+    void enablePageWithAnEventAtEveryStep_data();
+    void enablePageWithAnEventAtEveryStep();
+    void enablePageKilledAtEveryStep_data();
+    void enablePageKilledAtEveryStep();
+    void enablePageSharingItsFileWithABackup();
+    void enablePageKeepsSetIdBits_data();
+    void enablePageKeepsSetIdBits();
+    void enablePageWhereTheNameCannotBeReplaced_data();
+    void enablePageWhereTheNameCannotBeReplaced();
+    void enablePageWaitsForAnotherCopy();
+    void enablePageLetsEventsRunThroughALargePage();
 };
 
 void TestPageEnabler::snippets()
@@ -338,13 +349,14 @@ void TestPageEnabler::enablePageSkipsTakenNames_data()
     QTest::addColumn<QString>("expected");
     QTest::addColumn<int>("passes");
 
-    // One pass per candidate, and one after the page is read.
+    // One pass per candidate (two here); then, for a page of less than a megabyte, one each after
+    // it is read, scanned and written, and one between reading and writing.
     QTest::newRow("gap") << QStringList{"index.html.bak0", "index.html.bak2"} << QStringList()
-                         << QStringList() << "index.html.bak1" << 3;
+                         << QStringList() << "index.html.bak1" << 6;
     QTest::newRow("folder chain") << QStringList() << QStringList{"index.html.bak0/a/b"}
-                                  << QStringList() << "index.html.bak1" << 3;
+                                  << QStringList() << "index.html.bak1" << 6;
     QTest::newRow("dangling link") << QStringList() << QStringList()
-                                   << QStringList{"index.html.bak0"} << "index.html.bak1" << 3;
+                                   << QStringList{"index.html.bak0"} << "index.html.bak1" << 6;
 }
 
 void TestPageEnabler::enablePageSkipsTakenNames()
@@ -741,66 +753,6 @@ void TestPageEnabler::enablePageWithOneEndTag()
     QCOMPARE(ReadFile(result.backupPath), page);
 }
 
-enum class Race { EditSavedByRename, EditWrittenInPlace, BackupNameClaimed };
-
-void TestPageEnabler::enablePageRaces_data()
-{
-    QTest::addColumn<Race>("race");
-    QTest::newRow("an editor saves by rename") << Race::EditSavedByRename;
-    QTest::newRow("an editor writes over the page") << Race::EditWrittenInPlace;
-    QTest::newRow("another copy claims the backup name") << Race::BackupNameClaimed;
-}
-
-void TestPageEnabler::enablePageRaces()
-{
-    QFETCH(Race, race);
-
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString page = dir.filePath("index.html");
-    WriteFile(page, kPage);
-    const QByteArray edited = kPage + "<p>added by the user</p>\n";
-
-    // The search for a name runs one pass (index.html.bak0 is free); the second comes after the
-    // page is read and before anything is written.
-    int passes = 0;
-    const auto event = [&] {
-        if (++passes != 2)
-            return;
-        switch (race) {
-        case Race::EditSavedByRename:
-            WriteFile(dir.filePath("index.html.swp"), edited);
-            QCOMPARE(::rename(QFile::encodeName(dir.filePath("index.html.swp")).constData(),
-                              QFile::encodeName(page).constData()),
-                     0);
-            break;
-        case Race::EditWrittenInPlace:
-            WriteFile(page, edited);
-            break;
-        case Race::BackupNameClaimed:
-            WriteFile(dir.filePath("index.html.bak0"), "another copy's backup");
-            break;
-        }
-    };
-
-    const PageResult result = EnablePage(page, event);
-
-    QCOMPARE(passes, 2);
-    if (race == Race::BackupNameClaimed) {
-        QCOMPARE(result.failure, PageFailure::None);
-        QCOMPARE(Snapshot(dir.path()), (QMap<QString, QByteArray>{
-                                           {"index.html", "file " + RewritePageText(kPage)},
-                                           {"index.html.bak0", "file another copy's backup"},
-                                           {"index.html.bak1", "file " + kPage},
-                                       }));
-    } else {
-        QCOMPARE(result.failure, PageFailure::ChangedMeanwhile);
-        QVERIFY(result.backupPath.isEmpty());
-        QCOMPARE(Snapshot(dir.path()),
-                 (QMap<QString, QByteArray>{{"index.html", "file " + edited}}));
-    }
-}
-
 void TestPageEnabler::enablePageKeepsHardLinks()
 {
     QTemporaryDir dir;
@@ -826,26 +778,31 @@ void TestPageEnabler::enablePageKeepsHardLinks()
 
 void TestPageEnabler::enablePageWithoutLinks_data()
 {
-    QTest::addColumn<int>("error");
-    QTest::newRow("file system without links") << EPERM;
-    QTest::newRow("page on another file system") << EXDEV;
+    QTest::addColumn<int>("missing"); // 1: no files without a name, 2: nor exchanges, 3: nor links
+
+    QTest::newRow("no files without a name") << 1;
+    QTest::newRow("nor exchanges of two names") << 2;
+    QTest::newRow("nor links") << 3;
 }
 
 void TestPageEnabler::enablePageWithoutLinks()
 {
-    QFETCH(int, error);
+    QFETCH(int, missing);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString page = dir.filePath("index.html");
     WriteFile(page, kPage);
-    const LinkHook noLinks([error](const char *, const char *, int) {
-        errno = error;
-        return -1;
-    });
+    PageResult result;
+    {
+        const FailingCalls fileSystem{
+            {"openat:unnamed", EOPNOTSUPP},
+            {missing >= 2 ? "renameat2:exchange" : "-", EINVAL},
+            {missing >= 3 ? "linkat" : "-", EPERM},
+        };
+        result = EnablePage(page);
+    }
 
-    const PageResult result = EnablePage(page);
-
-    // The backup is a copy instead.
+    // Enabled all the same, and no temporary name is left behind.
     QCOMPARE(result.failure, PageFailure::None);
     QCOMPARE(Snapshot(dir.path()), (QMap<QString, QByteArray>{
                                        {"index.html", "file " + RewritePageText(kPage)},
@@ -853,49 +810,307 @@ void TestPageEnabler::enablePageWithoutLinks()
                                    }));
 }
 
-enum class Edit { InPlace, ByRename };
+enum class Event { EditByRename, Touch, EditInPlaceTimePutBack, BackupNameClaimed };
 
-void TestPageEnabler::enablePageEditedRightAfterItsBackup_data()
+void TestPageEnabler::enablePageWithAnEventAtEveryStep_data()
 {
-    QTest::addColumn<Edit>("edit");
-    QTest::newRow("written over") << Edit::InPlace;
-    QTest::newRow("saved by rename") << Edit::ByRename;
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<Event>("event");
+    QTest::addColumn<PageFailure>("failure");
+
+    const struct {
+        const char *call;
+        const char *step;
+    } steps[] = {
+        {"openat", "the new page is made"},
+        {"fchown", "it is given the owner"},
+        {"write", "it is written"},
+        {"fchmod", "it is given the mode"},
+        {"fsync", "it is synced"},
+        {"linkat", "it takes the backup name"},
+        {"renameat2", "it is exchanged with the page"},
+    };
+    // Before the folder is taken, the page has not been read: the edit is what gets enabled.
+    QTest::newRow("saved by rename before the folder is taken")
+        << "flock" << Event::EditByRename << PageFailure::None;
+    for (const auto &step : steps) {
+        QTest::addRow("saved by rename before %s", step.step)
+            << step.call << Event::EditByRename << PageFailure::ChangedMeanwhile;
+        QTest::addRow("touched before %s", step.step)
+            << step.call << Event::Touch << PageFailure::ChangedMeanwhile;
+        // Between the last look and the exchange itself, a write in place that puts the time back
+        // is the one edit nothing can see: the exchange changes the status time too.
+        if (std::string_view(step.call) != "renameat2") {
+            QTest::addRow("written over, time put back, before %s", step.step)
+                << step.call << Event::EditInPlaceTimePutBack << PageFailure::ChangedMeanwhile;
+        }
+    }
+    QTest::newRow("another copy claims the backup name")
+        << "linkat" << Event::BackupNameClaimed << PageFailure::None;
 }
 
-void TestPageEnabler::enablePageEditedRightAfterItsBackup()
+void TestPageEnabler::enablePageWithAnEventAtEveryStep()
 {
-    QFETCH(Edit, edit);
+    QFETCH(QString, call);
+    QFETCH(Event, event);
+    QFETCH(PageFailure, failure);
+
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString page = dir.filePath("index.html");
     WriteFile(page, kPage);
-    const QByteArray edited = kPage + "<p>added by the user</p>\n";
-    // The editor saves the moment the page as it was has taken its backup name.
-    const LinkHook editAfterLink([&](const char *from, const char *to, int flags) {
-        const int linked = LinkHook::RealLink(from, to, flags);
-        if (linked == 0 && edit == Edit::InPlace) {
-            WriteFile(page, edited);
-        } else if (linked == 0) {
-            WriteFile(dir.filePath("index.html.swp"), edited);
-            ::rename(QFile::encodeName(dir.filePath("index.html.swp")).constData(),
-                     QFile::encodeName(page).constData());
+    // The same size, so that only the time or the status change tells.
+    const QByteArray edited = QByteArray(kPage).replace("Photos", "Images");
+    const QByteArray native = QFile::encodeName(page);
+    bool happened = false;
+
+    PageResult result;
+    {
+        const BeforeCall other(call.toStdString(), 1, [&] {
+            happened = true;
+            struct stat before;
+            QCOMPARE(::stat(native.constData(), &before), 0);
+            switch (event) {
+            case Event::EditByRename:
+                WriteFile(page + ".swp", edited);
+                QCOMPARE(::rename(QFile::encodeName(page + ".swp").constData(), native.constData()),
+                         0);
+                break;
+            case Event::Touch: {
+                const struct timespec later[2] = {{0, UTIME_NOW}, {::time(nullptr) + 100, 0}};
+                QCOMPARE(::utimensat(AT_FDCWD, native.constData(), later, 0), 0);
+                break;
+            }
+            case Event::EditInPlaceTimePutBack: {
+                WriteFile(page, edited);
+                const struct timespec times[2] = {before.st_atim, before.st_mtim};
+                QCOMPARE(::utimensat(AT_FDCWD, native.constData(), times, 0), 0);
+                break;
+            }
+            case Event::BackupNameClaimed:
+                WriteFile(dir.filePath("index.html.bak0"), "another copy's backup");
+                break;
+            }
+        });
+        result = EnablePage(page);
+    }
+
+    QVERIFY(happened);
+    QCOMPARE(result.failure, failure);
+    QMap<QString, QByteArray> expected;
+    switch (event) {
+    case Event::EditByRename:
+    case Event::EditInPlaceTimePutBack:
+        if (failure == PageFailure::None) {
+            expected = {{"index.html", "file " + RewritePageText(edited)},
+                        {"index.html.bak0", "file " + edited}};
+        } else {
+            expected = {{"index.html", "file " + edited}};
         }
-        return linked;
-    });
+        break;
+    case Event::Touch:
+        expected = {{"index.html", "file " + kPage}};
+        break;
+    case Event::BackupNameClaimed:
+        expected = {{"index.html", "file " + RewritePageText(kPage)},
+                    {"index.html.bak0", "file another copy's backup"},
+                    {"index.html.bak1", "file " + kPage}};
+        break;
+    }
+    QCOMPARE(Snapshot(dir.path()), expected);
+    QCOMPARE(result.backupPath.isEmpty(), failure != PageFailure::None);
+}
+
+void TestPageEnabler::enablePageKilledAtEveryStep_data()
+{
+    QTest::addColumn<bool>("twoNames");
+    QTest::newRow("swapped") << false;
+    QTest::newRow("written over, for a page with a second name") << true;
+}
+
+void TestPageEnabler::enablePageKilledAtEveryStep()
+{
+    QFETCH(bool, twoNames);
+    const QByteArray enabled = RewritePageText(kPage);
+    QStringList killedAt;
+    for (int nth = 1;; ++nth) {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString page = dir.filePath("index.html");
+        WriteFile(page, kPage);
+        if (twoNames) {
+            QCOMPARE(::link(QFile::encodeName(page).constData(),
+                            QFile::encodeName(dir.filePath("album.html")).constData()),
+                     0);
+        }
+
+        const std::string call = RunKilledBeforeCall(nth, [&] { EnablePage(page); });
+        if (call.empty())
+            break;
+        killedAt << QString::fromStdString(call);
+
+        // Nothing but the page, its second name and its backup; the page as it was or enabled;
+        // its text from before kept wherever it is not the page's.
+        QMap<QString, QByteArray> entries = Snapshot(dir.path());
+        const QByteArray pageNow = entries.take("index.html");
+        entries.remove("album.html");
+        const QByteArray backup = entries.take("index.html.bak0");
+        const QString where =
+            QStringLiteral("killed before call %1 (%2)").arg(nth).arg(call.data());
+        QVERIFY2(entries.isEmpty(), qPrintable(where + ": " + entries.keys().join(", ")));
+        QVERIFY2(pageNow == "file " + kPage || pageNow == "file " + enabled, qPrintable(where));
+        if (pageNow == "file " + enabled)
+            QVERIFY2(backup == "file " + kPage, qPrintable(where));
+        // Killed between the new page's taking the backup name and the exchange: the page is
+        // untouched, and the backup name holds the enabled text.
+        if (pageNow == "file " + kPage && !backup.isEmpty() && backup != "file " + kPage)
+            QVERIFY2(!twoNames && call == "renameat2" && backup == "file " + enabled,
+                     qPrintable(where));
+    }
+    QVERIFY2(killedAt.size() >= 6, qPrintable(killedAt.join(", ")));
+}
+
+void TestPageEnabler::enablePageSharingItsFileWithABackup()
+{
+    // An interrupted run of an older version left the page's file under a backup name too.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString page = dir.filePath("index.html");
+    WriteFile(page, kPage);
+    QCOMPARE(::link(QFile::encodeName(page).constData(),
+                    QFile::encodeName(dir.filePath("index.html.bak0")).constData()),
+             0);
 
     const PageResult result = EnablePage(page);
 
-    QCOMPARE(result.failure, PageFailure::ChangedMeanwhile);
-    QMap<QString, QByteArray> expected{{"index.html", "file " + edited}};
-    if (edit == Edit::ByRename) {
-        // The page as it was before the edit, kept under its backup name.
-        QCOMPARE(result.backupPath, dir.filePath("index.html.bak0"));
-        expected.insert("index.html.bak0", "file " + kPage);
-    } else {
-        // The backup name would only be a second name of the edited page: it is taken away.
-        QVERIFY(result.backupPath.isEmpty());
+    // Swapped, not written over: the old backup keeps the original.
+    QCOMPARE(result.failure, PageFailure::None);
+    QCOMPARE(Snapshot(dir.path()), (QMap<QString, QByteArray>{
+                                       {"index.html", "file " + RewritePageText(kPage)},
+                                       {"index.html.bak0", "file " + kPage},
+                                       {"index.html.bak1", "file " + kPage},
+                                   }));
+}
+
+void TestPageEnabler::enablePageKeepsSetIdBits_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("set-user-ID") << 04755;
+    QTest::newRow("set-group-ID") << 02775;
+}
+
+void TestPageEnabler::enablePageKeepsSetIdBits()
+{
+    QFETCH(int, mode);
+    if (::geteuid() != 0)
+        QSKIP("needs root, to act as another user");
+    constexpr uid_t kNobody = 65534;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    const QString page = dir.filePath("index.html");
+    const QByteArray native = QFile::encodeName(page);
+    WriteFile(page, kPage);
+    QCOMPARE(::chown(native.constData(), kNobody, kNobody), 0);
+    QCOMPARE(::chmod(native.constData(), mode_t(mode)), 0);
+
+    PageResult result;
+    // The user who owns the page: writing as that user clears the set-ID bits.
+    if (::setegid(kNobody) != 0 || ::seteuid(kNobody) != 0)
+        QSKIP("no second user id to act as");
+    result = EnablePage(page);
+    QVERIFY(::seteuid(0) == 0 && ::setegid(0) == 0);
+
+    QCOMPARE(result.failure, PageFailure::None);
+    QCOMPARE(ReadFile(page), RewritePageText(kPage));
+    for (const QString &path : {page, result.backupPath}) {
+        struct stat st;
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 07777), mode);
+        QCOMPARE(st.st_uid, kNobody);
     }
-    QCOMPARE(Snapshot(dir.path()), expected);
+}
+
+void TestPageEnabler::enablePageWhereTheNameCannotBeReplaced_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::newRow("a page that is a mount point") << EBUSY;
+    QTest::newRow("a page on another file system than its backup") << EXDEV;
+}
+
+void TestPageEnabler::enablePageWhereTheNameCannotBeReplaced()
+{
+    QFETCH(int, error);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString page = dir.filePath("index.html");
+    WriteFile(page, kPage);
+    struct stat before;
+    QCOMPARE(::stat(QFile::encodeName(page).constData(), &before), 0);
+
+    PageResult result;
+    {
+        const FailingCalls fileSystem{{"renameat2:exchange", error}};
+        result = EnablePage(page);
+    }
+
+    // Written in place after a complete backup, and only one backup.
+    QCOMPARE(result.failure, PageFailure::None);
+    struct stat after;
+    QCOMPARE(::stat(QFile::encodeName(page).constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(Snapshot(dir.path()), (QMap<QString, QByteArray>{
+                                       {"index.html", "file " + RewritePageText(kPage)},
+                                       {"index.html.bak0", "file " + kPage},
+                                   }));
+}
+
+void TestPageEnabler::enablePageWaitsForAnotherCopy()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString page = dir.filePath("index.html");
+    WriteFile(page, kPage);
+    // Another copy of the application holds the folder.
+    const int other = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY);
+    QVERIFY(other >= 0);
+    QCOMPARE(::flock(other, LOCK_EX), 0);
+
+    int passes = 0;
+    bool untouchedWhileHeld = false;
+    const PageResult result = EnablePage(page, [&] {
+        if (++passes == 1) {
+            // Waiting, events running: nothing done yet. Then the other copy is done.
+            untouchedWhileHeld =
+                Snapshot(dir.path()) == QMap<QString, QByteArray>{{"index.html", "file " + kPage}};
+            ::close(other);
+        }
+    });
+
+    QVERIFY(untouchedWhileHeld);
+    QCOMPARE(result.failure, PageFailure::None);
+    QCOMPARE(ReadFile(page), RewritePageText(kPage));
+    QCOMPARE(ReadFile(result.backupPath), kPage);
+}
+
+void TestPageEnabler::enablePageLetsEventsRunThroughALargePage()
+{
+    constexpr qsizetype kMegabytes = 24;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString page = dir.filePath("index.html");
+    QByteArray bytes = "<html><head></head><body>\n";
+    bytes += QByteArray(kMegabytes << 20, 'x');
+    bytes += "</body></html>\n";
+    WriteFile(page, bytes);
+
+    // Where the work stands at each pass: bytes read, bytes written.
+    qint64 passes = 0;
+    const PageResult result = EnablePage(page, [&] { ++passes; });
+
+    QCOMPARE(result.failure, PageFailure::None);
+    // At least one pass for every megabyte read, and one for every megabyte written.
+    QVERIFY2(passes >= 2 * kMegabytes, qPrintable(QString::number(passes)));
 }
 
 QTEST_GUILESS_MAIN(TestPageEnabler)

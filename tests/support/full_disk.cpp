@@ -12,7 +12,6 @@ qint64 g_room = 0;
 bool g_once = false;
 int g_error = ENOSPC;
 int g_failures = 0;
-LinkHook::Link g_link;
 
 bool Working()
 {
@@ -46,12 +45,6 @@ int ReserveOnFullDisk(int fd, int mode, off_t offset, off_t length)
     return ::fallocate(fd, mode, offset, length);
 }
 
-int HookedLink(int fromFolder, const char *from, int toFolder, const char *to, int flags)
-{
-    if (fromFolder != AT_FDCWD || toFolder != AT_FDCWD)
-        return ::linkat(fromFolder, from, toFolder, to, flags);
-    return g_link(from, to, flags);
-}
 } // namespace
 
 FullDisk::FullDisk(qint64 room, bool once, int error)
@@ -74,23 +67,4 @@ FullDisk::~FullDisk()
 int FullDisk::failures() const
 {
     return g_failures;
-}
-
-LinkHook::LinkHook(Link link)
-{
-    g_link = std::move(link);
-    lumivu::file_io_testing::SystemCalls calls;
-    calls.linkat = &HookedLink;
-    m_previous = lumivu::file_io_testing::SetSystemCalls(calls);
-}
-
-LinkHook::~LinkHook()
-{
-    lumivu::file_io_testing::SetSystemCalls(m_previous);
-    g_link = nullptr;
-}
-
-int LinkHook::RealLink(const char *from, const char *to, int flags)
-{
-    return ::linkat(AT_FDCWD, from, AT_FDCWD, to, flags);
 }

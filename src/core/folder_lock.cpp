@@ -1,0 +1,135 @@
+#include "core/folder_lock.h"
+
+#include "core/system_calls.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <map>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lumivu
+{
+
+namespace
+{
+
+// The folders this process holds: one descriptor each, and how many holders share it.
+struct Held {
+    int fd = -1;
+    int holders = 0;
+};
+std::map<std::pair<quint64, quint64>, Held> g_held;
+
+// How long to wait before asking again for a folder another copy holds: short beside the time of
+// one page, long beside the cost of asking.
+constexpr int kRetryMilliseconds = 10;
+
+enum class Try { Taken, HeldElsewhere, NoLocks, Failed };
+
+// One attempt, without waiting. The descriptor is kept only when the folder is taken.
+Try TryLock(int fd, int *error)
+{
+    for (;;) {
+        if (system_calls::Flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return Try::Taken;
+        if (errno == EINTR)
+            continue;
+        if (errno == EWOULDBLOCK)
+            return Try::HeldElsewhere;
+        // A file system without advisory locks (some network and FUSE ones).
+        if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL)
+            return Try::NoLocks;
+        *error = errno;
+        return Try::Failed;
+    }
+}
+
+} // namespace
+
+FolderLocks::~FolderLocks()
+{
+    releaseAll();
+}
+
+void FolderLocks::releaseAll()
+{
+    for (const Key &key : m_held) {
+        const auto it = g_held.find(key);
+        if (it == g_held.end() || --it->second.holders > 0)
+            continue;
+        // Closing the only descriptor of the lock releases it.
+        ::close(it->second.fd);
+        g_held.erase(it);
+    }
+    m_held.clear();
+}
+
+FileResult FolderLocks::Lock(const QStringList &folders, const PendingPass &pendingPass)
+{
+    for (;;) {
+        bool heldElsewhere = false;
+        for (const QString &folder : folders) {
+            const int fd =
+                ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd < 0) {
+                // A folder that cannot be read cannot be locked, but may still be written to.
+                if (errno == EACCES)
+                    continue;
+                const int error = errno;
+                releaseAll();
+                return FileResult(error);
+            }
+            struct stat st;
+            if (::fstat(fd, &st) != 0) {
+                const int error = errno;
+                ::close(fd);
+                releaseAll();
+                return FileResult(error);
+            }
+            const Key key{quint64(st.st_dev), quint64(st.st_ino)};
+            if (std::find(m_held.begin(), m_held.end(), key) != m_held.end()) {
+                ::close(fd); // named twice
+                continue;
+            }
+            if (const auto it = g_held.find(key); it != g_held.end()) {
+                ::close(fd);
+                ++it->second.holders;
+                m_held.push_back(key);
+                continue;
+            }
+            int error = 0;
+            switch (TryLock(fd, &error)) {
+            case Try::Taken:
+                g_held[key] = Held{fd, 1};
+                m_held.push_back(key);
+                continue;
+            case Try::NoLocks:
+                ::close(fd);
+                continue;
+            case Try::HeldElsewhere:
+                ::close(fd);
+                heldElsewhere = true;
+                break;
+            case Try::Failed:
+                ::close(fd);
+                releaseAll();
+                return FileResult(error);
+            }
+            break;
+        }
+        if (!heldElsewhere)
+            return {};
+        releaseAll();
+        if (pendingPass)
+            pendingPass();
+        ::poll(nullptr, 0, kRetryMilliseconds);
+    }
+}
+
+} // namespace lumivu

@@ -1,0 +1,113 @@
+#include "core/system_calls.h"
+
+#include <sys/file.h>
+
+#include <utility>
+
+namespace lumivu
+{
+
+namespace
+{
+file_io_testing::SystemCalls g_calls;
+file_io_testing::CallObserver g_observer;
+
+void Observe(std::string_view call)
+{
+    if (g_observer)
+        g_observer(call);
+}
+} // namespace
+
+namespace file_io_testing
+{
+
+int RealOpenAt(int folder, const char *path, int flags, mode_t mode)
+{
+    return ::openat(folder, path, flags, mode);
+}
+
+SystemCalls SetSystemCalls(const SystemCalls &calls)
+{
+    return std::exchange(g_calls, calls);
+}
+
+CallObserver SetCallObserver(CallObserver observer)
+{
+    return std::exchange(g_observer, std::move(observer));
+}
+
+} // namespace file_io_testing
+
+namespace system_calls
+{
+
+int OpenAt(int folder, const char *path, int flags, mode_t mode)
+{
+    Observe("openat");
+    return g_calls.openat(folder, path, flags, mode);
+}
+
+ssize_t Write(int fd, const void *data, size_t size)
+{
+    Observe("write");
+    return g_calls.write(fd, data, size);
+}
+
+int Fsync(int fd)
+{
+    Observe("fsync");
+    return g_calls.fsync(fd);
+}
+
+int Fchown(int fd, uid_t owner, gid_t group)
+{
+    Observe("fchown");
+    return g_calls.fchown(fd, owner, group);
+}
+
+int Fchmod(int fd, mode_t mode)
+{
+    Observe("fchmod");
+    return g_calls.fchmod(fd, mode);
+}
+
+int LinkAt(int fromFolder, const char *from, int toFolder, const char *to, int flags)
+{
+    Observe("linkat");
+    return g_calls.linkat(fromFolder, from, toFolder, to, flags);
+}
+
+int RenameAt2(int fromFolder, const char *from, int toFolder, const char *to, unsigned flags)
+{
+    Observe("renameat2");
+    return g_calls.renameat2(fromFolder, from, toFolder, to, flags);
+}
+
+int UnlinkAt(int folder, const char *name, int flags)
+{
+    Observe("unlinkat");
+    return g_calls.unlinkat(folder, name, flags);
+}
+
+int Fallocate(int fd, int mode, off_t offset, off_t length)
+{
+    Observe("fallocate");
+    return g_calls.fallocate(fd, mode, offset, length);
+}
+
+int Ftruncate(int fd, off_t length)
+{
+    Observe("ftruncate");
+    return g_calls.ftruncate(fd, length);
+}
+
+int Flock(int fd, int operation)
+{
+    Observe("flock");
+    return g_calls.flock(fd, operation);
+}
+
+} // namespace system_calls
+
+} // namespace lumivu

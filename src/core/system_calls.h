@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string_view>
+
+// The system calls through which the file operations change anything on disk, or take a folder's
+// lock. They go through one table so that a test can fail any of them (a full disk, a file system
+// without links), or act at the exact moment before one of them (an editor saving, a kill).
+namespace lumivu::file_io_testing
+{
+
+int RealOpenAt(int folder, const char *path, int flags, mode_t mode);
+
+struct SystemCalls {
+    int (*openat)(int folder, const char *path, int flags, mode_t mode) = &RealOpenAt;
+    ssize_t (*write)(int fd, const void *data, size_t size) = &::write;
+    int (*fsync)(int fd) = &::fsync;
+    int (*fchown)(int fd, uid_t owner, gid_t group) = &::fchown;
+    int (*fchmod)(int fd, mode_t mode) = &::fchmod;
+    int (*linkat)(int fromFolder, const char *from, int toFolder, const char *to,
+                  int flags) = &::linkat;
+    int (*renameat2)(int fromFolder, const char *from, int toFolder, const char *to,
+                     unsigned flags) = &::renameat2;
+    int (*unlinkat)(int folder, const char *name, int flags) = &::unlinkat;
+    int (*fallocate)(int fd, int mode, off_t offset, off_t length) = &::fallocate;
+    int (*ftruncate)(int fd, off_t length) = &::ftruncate;
+    int (*flock)(int fd, int operation) = &::flock;
+};
+
+// Installs `calls`; returns the ones it replaces.
+SystemCalls SetSystemCalls(const SystemCalls &calls);
+
+// Called with the call's name ("openat", "write", "renameat2"...) right before each call of the
+// table is made; none when empty. Returns the observer it replaces.
+using CallObserver = std::function<void(std::string_view call)>;
+CallObserver SetCallObserver(CallObserver observer);
+
+} // namespace lumivu::file_io_testing
+
+// The calls themselves, for the file layer: each tells the observer, then makes the call.
+namespace lumivu::system_calls
+{
+int OpenAt(int folder, const char *path, int flags, mode_t mode = 0);
+ssize_t Write(int fd, const void *data, size_t size);
+int Fsync(int fd);
+int Fchown(int fd, uid_t owner, gid_t group);
+int Fchmod(int fd, mode_t mode);
+int LinkAt(int fromFolder, const char *from, int toFolder, const char *to, int flags);
+int RenameAt2(int fromFolder, const char *from, int toFolder, const char *to, unsigned flags);
+int UnlinkAt(int folder, const char *name, int flags);
+int Fallocate(int fd, int mode, off_t offset, off_t length);
+int Ftruncate(int fd, off_t length);
+int Flock(int fd, int operation);
+} // namespace lumivu::system_calls

@@ -1,0 +1,119 @@
+#include "core/folder_lock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+using namespace lumivu;
+
+namespace
+{
+
+// The lock as another copy of the application would take it: its own open folder.
+class OtherCopy
+{
+public:
+    explicit OtherCopy(const QString &folder)
+        : m_fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY))
+    {
+    }
+    ~OtherCopy() { release(); }
+    bool tryLock() { return m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) == 0; }
+    void release()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd;
+};
+
+} // namespace
+
+class TestFolderLock : public QObject
+{
+    Q_OBJECT
+private slots:
+    void keepsOtherCopiesOutUntilReleased();
+    void waitsWithEventsRunningAndHoldsNothingMeanwhile();
+    void neverWaitsForItself();
+    void aMissingFolderIsAnError();
+};
+
+void TestFolderLock::keepsOtherCopiesOutUntilReleased()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    OtherCopy other(dir.path());
+    {
+        FolderLocks locks;
+        QVERIFY(locks.Lock({dir.path()}, {}).ok());
+        QVERIFY(!other.tryLock());
+    }
+    QVERIFY(other.tryLock());
+}
+
+void TestFolderLock::waitsWithEventsRunningAndHoldsNothingMeanwhile()
+{
+    QTemporaryDir first;
+    QTemporaryDir second;
+    QVERIFY(first.isValid() && second.isValid());
+    // Another copy holds the second folder; the first must stay free while this one waits, so
+    // that the other copy can take it too without the two waiting for each other.
+    OtherCopy holder(second.path());
+    QVERIFY(holder.tryLock());
+    int passes = 0;
+    bool firstFreeWhileWaiting = false;
+
+    FolderLocks locks;
+    const FileResult locked = locks.Lock({first.path(), second.path()}, [&] {
+        if (++passes == 2) {
+            OtherCopy probe(first.path());
+            firstFreeWhileWaiting = probe.tryLock();
+            holder.release();
+        }
+    });
+
+    QVERIFY(locked.ok());
+    QCOMPARE(passes, 2);
+    QVERIFY(firstFreeWhileWaiting);
+    OtherCopy probe(first.path());
+    QVERIFY(!probe.tryLock());
+}
+
+void TestFolderLock::neverWaitsForItself()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    FolderLocks walk;
+    QVERIFY(walk.Lock({dir.path()}, {}).ok());
+    int passes = 0;
+    {
+        // A feed saved from a pending-event pass of the walk: taken at once.
+        FolderLocks feed;
+        QVERIFY(feed.Lock({dir.path(), dir.path() + "/."}, [&] { ++passes; }).ok());
+    }
+    QCOMPARE(passes, 0);
+    // Still held for the walk.
+    OtherCopy other(dir.path());
+    QVERIFY(!other.tryLock());
+}
+
+void TestFolderLock::aMissingFolderIsAnError()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    FolderLocks locks;
+    const FileResult locked = locks.Lock({dir.filePath("gone")}, {});
+    QCOMPARE(locked.error(), ENOENT);
+}
+
+QTEST_GUILESS_MAIN(TestFolderLock)
+#include "tst_folder_lock.moc"

@@ -1,0 +1,150 @@
+#include "support/system_call_faults.h"
+
+#include "core/system_calls.h"
+
+#include <cerrno>
+#include <map>
+#include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using lumivu::file_io_testing::SystemCalls;
+
+namespace
+{
+
+std::map<std::string, int> g_failing;
+
+// True, with errno set, when a call of that name is to fail.
+bool Fails(const std::string &call)
+{
+    const auto it = g_failing.find(call);
+    if (it == g_failing.end())
+        return false;
+    errno = it->second;
+    return true;
+}
+
+int OpenAt(int folder, const char *path, int flags, mode_t mode)
+{
+    if (Fails("openat") || ((flags & O_TMPFILE) == O_TMPFILE && Fails("openat:unnamed")))
+        return -1;
+    return ::openat(folder, path, flags, mode);
+}
+ssize_t Write(int fd, const void *data, size_t size)
+{
+    return Fails("write") ? -1 : ::write(fd, data, size);
+}
+int Fsync(int fd)
+{
+    return Fails("fsync") ? -1 : ::fsync(fd);
+}
+int Fchown(int fd, uid_t owner, gid_t group)
+{
+    return Fails("fchown") ? -1 : ::fchown(fd, owner, group);
+}
+int Fchmod(int fd, mode_t mode)
+{
+    return Fails("fchmod") ? -1 : ::fchmod(fd, mode);
+}
+int LinkAt(int fromFolder, const char *from, int toFolder, const char *to, int flags)
+{
+    return Fails("linkat") ? -1 : ::linkat(fromFolder, from, toFolder, to, flags);
+}
+int RenameAt2(int fromFolder, const char *from, int toFolder, const char *to, unsigned flags)
+{
+    if (Fails("renameat2") || ((flags & RENAME_EXCHANGE) != 0 && Fails("renameat2:exchange")) ||
+        ((flags & RENAME_NOREPLACE) != 0 && Fails("renameat2:noreplace")))
+        return -1;
+    return ::renameat2(fromFolder, from, toFolder, to, flags);
+}
+int UnlinkAt(int folder, const char *name, int flags)
+{
+    return Fails("unlinkat") ? -1 : ::unlinkat(folder, name, flags);
+}
+int Fallocate(int fd, int mode, off_t offset, off_t length)
+{
+    return Fails("fallocate") ? -1 : ::fallocate(fd, mode, offset, length);
+}
+int Ftruncate(int fd, off_t length)
+{
+    return Fails("ftruncate") ? -1 : ::ftruncate(fd, length);
+}
+int Flock(int fd, int operation)
+{
+    return Fails("flock") ? -1 : ::flock(fd, operation);
+}
+
+SystemCalls g_previous;
+
+} // namespace
+
+FailingCalls::FailingCalls(std::initializer_list<Rule> rules)
+{
+    for (const Rule &rule : rules)
+        g_failing[rule.call] = rule.error;
+    SystemCalls calls;
+    calls.openat = &OpenAt;
+    calls.write = &Write;
+    calls.fsync = &Fsync;
+    calls.fchown = &Fchown;
+    calls.fchmod = &Fchmod;
+    calls.linkat = &LinkAt;
+    calls.renameat2 = &RenameAt2;
+    calls.unlinkat = &UnlinkAt;
+    calls.fallocate = &Fallocate;
+    calls.ftruncate = &Ftruncate;
+    calls.flock = &Flock;
+    g_previous = lumivu::file_io_testing::SetSystemCalls(calls);
+}
+
+FailingCalls::~FailingCalls()
+{
+    lumivu::file_io_testing::SetSystemCalls(g_previous);
+    g_failing.clear();
+}
+
+BeforeCall::BeforeCall(std::string call, int nth, std::function<void()> action)
+{
+    auto count = std::make_shared<int>(0);
+    lumivu::file_io_testing::SetCallObserver(
+        [call = std::move(call), nth, action = std::move(action), count](std::string_view made) {
+            if ((call.empty() || made == call) && ++*count == nth)
+                action();
+        });
+}
+
+BeforeCall::~BeforeCall()
+{
+    lumivu::file_io_testing::SetCallObserver({});
+}
+
+std::string RunKilledBeforeCall(int nth, const std::function<void()> &operation)
+{
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return "<no pipe>";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        int count = 0;
+        lumivu::file_io_testing::SetCallObserver([&](std::string_view call) {
+            if (++count != nth)
+                return;
+            // Gone on the spot: nothing of the process runs after this, as after a kill.
+            (void)!::write(channel[1], call.data(), call.size());
+            ::_exit(0);
+        });
+        operation();
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    std::string call;
+    char buffer[64];
+    for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+        call.append(buffer, size_t(got));
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return call;
+}

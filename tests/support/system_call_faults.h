@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+// Faults and events at the file layer's system calls, each named as the layer names it ("openat",
+// "write", "linkat", "renameat2"...); "openat:unnamed" is the opening of a file that has no name
+// yet.
+
+// While it lives, every call of a name it lists fails with its error.
+class FailingCalls
+{
+public:
+    struct Rule {
+        std::string call;
+        int error;
+    };
+    explicit FailingCalls(std::initializer_list<Rule> rules);
+    ~FailingCalls();
+    FailingCalls(const FailingCalls &) = delete;
+    FailingCalls &operator=(const FailingCalls &) = delete;
+};
+
+// While it lives, runs `action` right before the nth call (counted from 1) of the name given, or
+// of any name when it is empty.
+class BeforeCall
+{
+public:
+    BeforeCall(std::string call, int nth, std::function<void()> action);
+    ~BeforeCall();
+    BeforeCall(const BeforeCall &) = delete;
+    BeforeCall &operator=(const BeforeCall &) = delete;
+};
+
+// Runs `operation` in a child process that ends at once, as a kill would, right before the nth
+// call of the file layer (counted from 1). Returns the name of that call, or an empty text when the
+// operation made fewer calls and finished.
+std::string RunKilledBeforeCall(int nth, const std::function<void()> &operation);
