@@ -13,6 +13,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace lumivu;
 
@@ -89,6 +92,36 @@ Timing Measure(const QByteArray &page, int count)
     return timing;
 }
 
+// The growth of the process's peak memory while one page of `size` bytes is enabled, in a child
+// process of its own, so that nothing else the benchmark holds counts; -1 when it failed.
+double PeakGrowthMb(qsizetype size)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("large.html"));
+    if (!dir.isValid() || !WriteFile(path, MakePage(size)))
+        return -1;
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        struct rusage before, after;
+        ::getrusage(RUSAGE_SELF, &before);
+        const bool ok = EnablePage(path).failure == PageFailure::None;
+        ::getrusage(RUSAGE_SELF, &after);
+        const double growth = ok ? (after.ru_maxrss - before.ru_maxrss) / 1024.0 : -1;
+        (void)!::write(channel[1], &growth, sizeof growth);
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    double growth = -1;
+    if (::read(channel[0], &growth, sizeof growth) != sizeof growth)
+        growth = -1;
+    ::close(channel[0]);
+    ::waitpid(child, nullptr, 0);
+    return growth;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -139,5 +172,12 @@ int main(int argc, char **argv)
     std::printf("RewritePageText of %lld bytes in memory: %.1f ms, %.0f MB/s\n",
                 static_cast<long long>(cases[1].page.size()), rewriteMs,
                 cases[1].page.size() / 1e6 / (rewriteMs / 1e3));
-    return rewrittenSize == 0 ? 1 : 0;
+
+    // Memory: the page is held once, its new text goes out in pieces.
+    constexpr qsizetype kLarge = qsizetype(256) << 20;
+    const double growthMb = PeakGrowthMb(kLarge);
+    std::printf("Peak memory growth while a page of %lld MB is enabled: %.0f MB (%.2f times the "
+                "page)\n",
+                static_cast<long long>(kLarge >> 20), growthMb, growthMb / double(kLarge >> 20));
+    return rewrittenSize == 0 || growthMb < 0 ? 1 : 0;
 }

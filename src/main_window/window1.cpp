@@ -21,6 +21,24 @@ using framework::EditField;
 using framework::EventBinding;
 using framework::MakeDelegate;
 
+namespace
+{
+
+// Sets a flag for as long as it lives, and clears it however the scope is left.
+class RunningFlag
+{
+public:
+    explicit RunningFlag(bool &flag) : m_flag(flag) { m_flag = true; }
+    ~RunningFlag() { m_flag = false; }
+    RunningFlag(const RunningFlag &) = delete;
+    RunningFlag &operator=(const RunningFlag &) = delete;
+
+private:
+    bool &m_flag;
+};
+
+} // namespace
+
 Window1::Window1() : framework::Window(kClassName) {}
 
 void Window1::Layout()
@@ -72,6 +90,11 @@ void Window1::AddMenuHandlers()
 void Window1::PushButton1_Action(framework::PushButton *)
 {
     using framework::Desktop;
+    // The feed is built with pending events running: a second press meanwhile would build,
+    // ask for a place and save a feed of its own inside this one.
+    if (m_feedRunning)
+        return;
+    const RunningFlag running(m_feedRunning);
     // The count is read once; the feed is built up to this value whatever happens to the field.
     const std::optional<qint32> count =
         lumivu::ParsePhotoCount(ControlAs<EditField>("EditField1")->Text());
@@ -124,10 +147,28 @@ void Window1::PushButton1_Action(framework::PushButton *)
     if (!chosen)
         return;
 
-    // Complete or not at all: a failed write leaves whatever was there before untouched.
-    if (const lumivu::FileResult saved = lumivu::SavePhotoFeed(*chosen, feed); !saved.ok()) {
+    // Complete or not at all: a failed write leaves whatever was there before untouched, and a
+    // file that another program changes or makes meanwhile is left as it is.
+    const lumivu::FileResult saved =
+        lumivu::SavePhotoFeed(*chosen, feed, framework::RuntimeBackgroundTask);
+    const QString place = QDir::toNativeSeparators(*chosen);
+    switch (saved.outcome()) {
+    case lumivu::FileOutcome::Done:
+        break;
+    case lumivu::FileOutcome::ChangedMeanwhile:
+        Desktop().MsgBox(QStringLiteral("The feed was not saved as \"%1\": another program changed "
+                                        "the file while it was being saved, and it was left as it "
+                                        "is.\nPlease try again.")
+                             .arg(place));
+        return;
+    case lumivu::FileOutcome::Damaged:
+        Desktop().MsgBox(QStringLiteral("The feed could not be saved as \"%1\", and the file could "
+                                        "not be put back as it was.\n%2")
+                             .arg(place, saved.reason()));
+        return;
+    case lumivu::FileOutcome::Failed:
         Desktop().MsgBox(QStringLiteral("The feed could not be saved as \"%1\".\n%2")
-                             .arg(QDir::toNativeSeparators(*chosen), saved.reason()));
+                             .arg(place, saved.reason()));
         return;
     }
     Desktop().LaunchFolder(QFileInfo(*chosen).absolutePath());
@@ -136,6 +177,11 @@ void Window1::PushButton1_Action(framework::PushButton *)
 void Window1::PushButton2_Action(framework::PushButton *)
 {
     using framework::Listbox;
+    // Pending events run at every pass: a second press meanwhile would walk every page again
+    // inside this walk.
+    if (m_walkRunning)
+        return;
+    const RunningFlag running(m_walkRunning);
     QString page; // the current row's page file; empty when its tag holds none
     PageReport report;
     // The row count is read afresh at every pass: pending events may change the list meanwhile.

@@ -72,6 +72,13 @@ private:
     void DeleteItem(bool selectNext);
     // Writes the row count into the list's heading.
     void UpdateFileCount();
+
+    // Both Go handlers let pending events run while they work, so other handlers of this window
+    // can run in the middle of them. Each flag is set for the whole run of its handler.
+    // Step 1 builds or saves a feed: its Go does nothing.
+    bool m_feedRunning = false;
+    // Step 2 walks the rows: its Go, the removals and the sort do nothing.
+    bool m_walkRunning = false;
 };
 
 namespace instance

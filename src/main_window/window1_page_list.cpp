@@ -34,8 +34,11 @@ bool Window1::MainList1_KeyDown(Listbox *, QString key)
 {
     const int code = key.isEmpty() ? 0 : key.at(0).unicode();
     if (code == 8 || code == 127) { // Backspace, Delete
-        DeleteItem(true);
-        UpdateFileCount();
+        // The walk of Step 2 addresses the rows by their index: they stay while it runs.
+        if (!m_walkRunning) {
+            DeleteItem(true);
+            UpdateFileCount();
+        }
         return true;
     }
     return false;
@@ -93,7 +96,10 @@ bool Window1::MainList1_ContextualMenuAction(Listbox *, framework::MenuItem *hit
 {
     framework::AppObject()->SetMouseCursor(MouseCursor::Watch);
     const QString command = framework::checkNil(hitItem, "menu item")->Text();
-    if (command == kSortList) {
+    if (m_walkRunning) {
+        // The walk of Step 2 addresses the rows by their index: no command reorders or removes
+        // them while it runs.
+    } else if (command == kSortList) {
         ControlAs<Listbox>(kMainList)->SetHeadingIndex(0);
         ControlAs<Listbox>(kMainList)->SetColumnSortDirection(0, 1);
         ControlAs<Listbox>(kMainList)->Sort();

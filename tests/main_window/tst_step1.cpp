@@ -1,14 +1,21 @@
+#include "core/photo_feed.h"
 #include "framework/edit_field.h"
+#include "framework/pending_events.h"
 #include "framework/push_button.h"
 #include "main_window/window1.h"
 #include "support/app_test_main.h"
+#include "support/failing_object.h"
 #include "support/file_bytes.h"
 #include "support/full_disk.h"
+#include "support/system_call_faults.h"
 
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace framework;
@@ -181,6 +188,44 @@ private slots:
         QVERIFY(m_desktop->launchedFolders.isEmpty());
     }
 
+    void feedChangedDuringTheSaveIsLeftAndSaid_data()
+    {
+        QTest::addColumn<bool>("existed");
+        QTest::newRow("an existing feed touched") << true;
+        QTest::newRow("a feed made by another program") << false;
+    }
+    void feedChangedDuringTheSaveIsLeftAndSaid()
+    {
+        QFETCH(bool, existed);
+        const QString target = dir().filePath("photos.rss");
+        if (existed)
+            QVERIFY(WriteFileBytes(target, "the old feed"));
+        field("EditField1")->SetText("3");
+        m_desktop->saveAnswer = target;
+        {
+            // Right before the new feed would take the file's place or name.
+            const BeforeCall other(existed ? "renameat2" : "linkat", 1, [&] {
+                const struct timespec later[2] = {{0, UTIME_NOW}, {::time(nullptr) + 100, 0}};
+                if (existed)
+                    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(target).constData(), later, 0),
+                             0);
+                else
+                    QVERIFY(WriteFileBytes(target, "another program's feed"));
+            });
+            pressGo();
+        }
+        QCOMPARE(m_desktop->messages,
+                 QStringList{"The feed was not saved as \"" + QDir::toNativeSeparators(target) +
+                             "\": another program changed the file while it was being saved, and "
+                             "it was left as it is.\nPlease try again."});
+        QCOMPARE(ReadFileBytes(target),
+                 existed ? QByteArray("the old feed") : QByteArray("another program's feed"));
+        QCOMPARE(
+            QDir(dir().path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList{"photos.rss"});
+        QVERIFY(m_desktop->launchedFolders.isEmpty());
+    }
+
     void replacedFeedKeepsItsOwner()
     {
         if (::geteuid() != 0)
@@ -210,6 +255,81 @@ private slots:
     {
         QCOMPARE(m_window->ReplacePlaceHolders("Images/<NNNN>.jpg", 12),
                  QString("Images/0012.jpg"));
+    }
+
+    void goDuringTheBuildIsIgnored_data()
+    {
+        QTest::addColumn<bool>("cancelled");
+        QTest::newRow("saved") << false;
+        QTest::newRow("dialog cancelled") << true;
+    }
+    void goDuringTheBuildIsIgnored()
+    {
+        QFETCH(bool, cancelled);
+        field("EditField1")->SetText("3");
+        const QString target = dir().filePath("photos.rss");
+        if (!cancelled)
+            m_desktop->saveAnswer = target;
+        // Delivered by the first pending-event pass of the build; the context goes with the test,
+        // and with it the call if it was never delivered.
+        QObject context;
+        qsizetype dialogsThen = -1;
+        QMetaObject::invokeMethod(
+            &context,
+            [&] {
+                dialogsThen = m_desktop->saveDialogs.size();
+                pressGo();
+            },
+            Qt::QueuedConnection);
+        {
+            pending_events_testing::RunEveryPass(true);
+            const auto everyPass = qScopeGuard([] { pending_events_testing::RunEveryPass(false); });
+            pressGo();
+        }
+        QCOMPARE(dialogsThen, 0);
+        QCOMPARE(m_desktop->saveDialogs.size(), 1);
+        QVERIFY(m_desktop->messages.isEmpty());
+        if (cancelled) {
+            QVERIFY(QDir(dir().path()).isEmpty());
+            QVERIFY(m_desktop->launchedFolders.isEmpty());
+        } else {
+            lumivu::PhotoFeedPatterns patterns;
+            patterns.link = field("EditField2")->Text();
+            patterns.picture = field("EditField3")->Text();
+            patterns.thumbnail = field("EditField4")->Text();
+            QCOMPARE(ReadFileBytes(target), lumivu::BuildPhotoFeed(3, patterns).value());
+            QCOMPARE(m_desktop->launchedFolders, QStringList{dir().path()});
+        }
+        // Once the press is done, Go is heard again.
+        pressGo();
+        QCOMPARE(m_desktop->saveDialogs.size(), 2);
+    }
+
+    // Last: the report of an unexpected error ends the application's run for good.
+    void unexpectedErrorDuringTheBuildLeavesGoHeard()
+    {
+        field("EditField1")->SetText("3");
+        m_desktop->saveAnswer = dir().filePath("photos.rss");
+        // Delivered by the first pending-event pass of the build.
+        FailingObject failing;
+        QCoreApplication::postEvent(&failing, new QEvent(QEvent::User));
+        bool unwound = false;
+        pending_events_testing::RunEveryPass(true);
+        try {
+            // The handler itself: the exception must not cross Qt's widget code in a test.
+            m_window->PushButton1_Action(nullptr);
+        } catch (const RunEndedException &) {
+            unwound = true;
+        }
+        pending_events_testing::RunEveryPass(false);
+        QVERIFY(unwound);
+        QVERIFY(m_desktop->saveDialogs.isEmpty());
+        QVERIFY(QDir(dir().path()).isEmpty());
+        // The next press is answered (a count of 0 is refused before any event can run).
+        field("EditField1")->SetText("0");
+        m_window->PushButton1_Action(nullptr);
+        QCOMPARE(m_desktop->messages.size(), 2);
+        QCOMPARE(m_desktop->messages[1], QString("Please enter a valid number of pictures"));
     }
 
 private:

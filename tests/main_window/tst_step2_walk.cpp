@@ -9,6 +9,10 @@
 #include "support/file_bytes.h"
 #include "support/full_disk.h"
 
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <unistd.h>
@@ -28,7 +32,23 @@ QByteArray enabledOnce()
            "</body>\r\n</html>\r\n";
 }
 
+// A page enabled without the slideshow link: the report names it.
+const QByteArray kHeadOnlyPage = "<html>\n<head><title>Notes</title></head>\n<p>Notes</p>\n";
+
+// What the user does while the walk is at its first page.
+enum class DuringWalk {
+    GoAgain,
+    SortList,
+    RemoveSelected,
+    ClearList,
+    DeleteKey,
+    BackspaceKey,
+    Drop
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(DuringWalk)
 
 class TestStep2Walk : public QObject
 {
@@ -209,6 +229,120 @@ private slots:
         QVERIFY(m_desktop->launchedFolders.isEmpty());
     }
 
+    void walkRunsOnceWhateverHappensMeanwhile_data()
+    {
+        QTest::addColumn<DuringWalk>("action");
+        QTest::addColumn<QList<int>>("selected");
+        QTest::newRow("Go again") << DuringWalk::GoAgain << QList<int>{};
+        QTest::newRow("Sort List") << DuringWalk::SortList << QList<int>{};
+        QTest::newRow("Remove selected Item(s)") << DuringWalk::RemoveSelected << QList<int>{1};
+        QTest::newRow("Remove selected Item(s), none selected")
+            << DuringWalk::RemoveSelected << QList<int>{};
+        QTest::newRow("Clear List") << DuringWalk::ClearList << QList<int>{1};
+        QTest::newRow("Delete key") << DuringWalk::DeleteKey << QList<int>{0, 2};
+        QTest::newRow("Backspace key") << DuringWalk::BackspaceKey << QList<int>{1};
+        QTest::newRow("Backspace key, none selected") << DuringWalk::BackspaceKey << QList<int>{};
+        QTest::newRow("drop") << DuringWalk::Drop << QList<int>{1};
+    }
+    void walkRunsOnceWhateverHappensMeanwhile()
+    {
+        QFETCH(DuringWalk, action);
+        QFETCH(QList<int>, selected);
+        // Not in the order of their names, so that a sort would move them.
+        QList<std::pair<QString, QByteArray>> pages = {
+            {addPage("c.html", kPage), kPage},
+            {addPage("a.html", kHeadOnlyPage), kHeadOnlyPage},
+            {addPage("b.html", kPage), kPage},
+        };
+        for (int row : selected)
+            list()->SetSelected(row, true);
+        QStringList rows = names();
+        QStringList files = tags();
+        QList<std::pair<QString, QByteArray>> dropped;
+        if (action == DuringWalk::Drop) {
+            for (const auto &[name, bytes] :
+                 {std::pair<QString, QByteArray>{"e.html", kPage}, {"d.html", kHeadOnlyPage}}) {
+                const QString path = m_dir->filePath(name);
+                QVERIFY(WriteFileBytes(path, bytes));
+                dropped.append({path, bytes});
+                rows.append(name);
+                files.append(path);
+            }
+            pages += dropped;
+        }
+
+        // Delivered by the first pending-event pass of the walk; the context goes with the test,
+        // and with it the call if it was never delivered.
+        QObject context;
+        bool duringWalk = false;
+        QMetaObject::invokeMethod(
+            &context,
+            [&] {
+                duringWalk = ReadFileBytes(pages[2].first) == pages[2].second;
+                switch (action) {
+                case DuringWalk::GoAgain:
+                    pressGo();
+                    break;
+                case DuringWalk::SortList:
+                    chooseFromContextMenu("Sort List");
+                    break;
+                case DuringWalk::RemoveSelected:
+                    chooseFromContextMenu("Remove selected Item(s)");
+                    break;
+                case DuringWalk::ClearList:
+                    chooseFromContextMenu("Clear List");
+                    break;
+                case DuringWalk::DeleteKey:
+                    QTest::keyClick(list(), Qt::Key_Delete);
+                    break;
+                case DuringWalk::BackspaceKey:
+                    QTest::keyClick(list(), Qt::Key_Backspace);
+                    break;
+                case DuringWalk::Drop:
+                    drop({QUrl::fromLocalFile(dropped[0].first),
+                          QUrl::fromLocalFile(dropped[1].first)});
+                    break;
+                }
+            },
+            Qt::QueuedConnection);
+        pending_events_testing::RunEveryPass(true);
+        const auto everyPass = qScopeGuard([] { pending_events_testing::RunEveryPass(false); });
+        pressGo();
+
+        QVERIFY(duringWalk);
+        QCOMPARE(names(), rows);
+        QCOMPARE(tags(), files);
+        QCOMPARE(selectedRows(), selected);
+        // Every page enabled once: one backup of its old text, the snippets inserted once.
+        QStringList expectedFiles;
+        for (const auto &[path, bytes] : pages) {
+            QCOMPARE(ReadFileBytes(path), lumivu::RewritePageText(bytes));
+            QCOMPARE(ReadFileBytes(path + ".bak0"), bytes);
+            expectedFiles << QFileInfo(path).fileName() << QFileInfo(path).fileName() + ".bak0";
+        }
+        expectedFiles.sort();
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 expectedFiles);
+        // One walk, one report, naming every page without its slideshow link, the dropped ones
+        // included; nothing else was said.
+        QStringList details;
+        for (const auto &[path, bytes] : pages) {
+            if (bytes == kHeadOnlyPage) {
+                details << QDir::toNativeSeparators(path) +
+                               ": enabled, but no </body> found: the slideshow link was not "
+                               "added (backup: " +
+                               QFileInfo(path).fileName() + ".bak0)";
+            }
+        }
+        QCOMPARE(m_desktop->messages,
+                 QStringList{(details.size() == 1 ? QString("1 page was")
+                                                  : QString("%1 pages were").arg(details.size())) +
+                             " enabled without one of the two insertions.\n"
+                             "The details list each of them and why."});
+        QCOMPARE(m_desktop->messageDetails, QStringList{details.join(u'\n')});
+        QCOMPARE(m_desktop->launchedFolders, QStringList{m_dir->path()});
+    }
+
     // Last: the report of an unexpected error ends the application's run for good.
     void unexpectedErrorStopsTheWalk()
     {
@@ -237,11 +371,64 @@ private slots:
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
                  (QStringList{"first.html", "second.html"}));
         QVERIFY(m_desktop->launchedFolders.isEmpty());
+        // The walk is over however it ended: a row can be removed again.
+        list()->SetSelected(0, true);
+        QVERIFY(m_window->MainList1_KeyDown(list(), QString(QChar(127))));
+        QCOMPARE(tags(), QStringList{second});
     }
 
 private:
     Listbox *list() { return m_window->ControlAs<Listbox>("MainList1"); }
     void pressGo() { m_window->ControlAs<PushButton>("PushButton2")->click(); }
+    QStringList names()
+    {
+        QStringList texts;
+        for (int row = 0; row < list()->ListCount(); ++row)
+            texts.append(list()->Cell(row, 0));
+        return texts;
+    }
+    QStringList tags()
+    {
+        QStringList paths;
+        for (int row = 0; row < list()->ListCount(); ++row)
+            paths.append(list()->CellTag(row, 0).toString());
+        return paths;
+    }
+    QList<int> selectedRows()
+    {
+        QList<int> rows;
+        for (int row = 0; row < list()->ListCount(); ++row) {
+            if (list()->Selected(row))
+                rows.append(row);
+        }
+        return rows;
+    }
+    // Opens the list's context menu and chooses the command of that caption.
+    void chooseFromContextMenu(const QString &caption)
+    {
+        m_desktop->popUpAnswer = [caption](QMenu *menu) -> QAction * {
+            for (QAction *action : menu->actions()) {
+                if (action->text() == caption)
+                    return action;
+            }
+            return nullptr;
+        };
+        const QPoint at(5, 5);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, list()->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list()->viewport(), &event);
+        m_desktop->popUpAnswer = nullptr;
+    }
+    // Drags the files in from outside and drops them on the list, as the platform would.
+    void drop(const QList<QUrl> &urls)
+    {
+        QMimeData mime;
+        mime.setUrls(urls);
+        const QPoint at(10, 10);
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list()->viewport(), &enter);
+        QDropEvent dropped(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list()->viewport(), &dropped);
+    }
     void addRow(const QString &text, const QString &path)
     {
         list()->AddRow(text);
