@@ -182,6 +182,8 @@ char *CopyWithCrLf(const char *from, const char *to, char *out, const char *outE
     return out;
 }
 
+qsizetype g_computedSizeSkew = 0;
+
 // The long scans of a page run in stretches of this size, with a pending-event pass after each.
 constexpr qsizetype kScanStretch = qsizetype(16) << 20;
 // The new text is handed on in pieces of about this size.
@@ -214,6 +216,7 @@ public:
             if (insertion.at != m_end)
                 m_size += insertion.text.size() - kTagLength;
         }
+        m_size += g_computedSizeSkew;
     }
 
     bool placed(const char (&tag)[8]) const
@@ -230,6 +233,8 @@ public:
     // The whole new text; empty when it did not come out at its computed size.
     std::optional<QByteArray> text() const
     {
+        if (m_size < 0)
+            return std::nullopt;
         QByteArray result(m_size, Qt::Uninitialized);
         char *out = result.data();
         AdviseLargePages(out, m_size);
@@ -359,8 +364,11 @@ QByteArray SlideshowSnippet()
 
 QByteArray RewritePageText(const QByteArray &page)
 {
-    // The size is computed from the same scans that place the bytes: they always agree.
-    return PageRewrite(page.constData(), page.constData() + page.size()).text().value();
+    // The size is computed from the same scans that place the bytes; were it ever wrong, the
+    // text would be no text at all rather than a wrong one.
+    return PageRewrite(page.constData(), page.constData() + page.size())
+        .text()
+        .value_or(QByteArray());
 }
 
 WideText DetectWideText(const QByteArray &page)
@@ -397,19 +405,25 @@ WideText DetectWideText(const QByteArray &page)
     return WideText::None;
 }
 
-std::optional<QString> ChooseBackupName(const QString &pageName,
-                                        const std::function<bool(const QString &)> &canMake,
-                                        const std::function<bool(const QString &)> &exists,
-                                        const std::function<void()> &pendingPass)
+QString BackupBase(const QString &pageName)
 {
+    return pageName + QStringLiteral(".bak");
+}
+
+std::optional<BackupName> ChooseBackupName(const QString &pageName,
+                                           const std::function<bool(const QString &)> &canMake,
+                                           const std::function<bool(const QString &)> &exists,
+                                           const std::function<void()> &pendingPass)
+{
+    const QString base = BackupBase(pageName);
     for (qint64 k = 0;; ++k) {
-        const QString candidate = pageName + QStringLiteral(".bak") + QString::number(k);
+        const QString candidate = base + QString::number(k);
         if (!canMake(candidate))
             return std::nullopt;
         if (pendingPass)
             pendingPass();
         if (!exists(candidate))
-            return candidate;
+            return BackupName{candidate, k};
     }
 }
 
@@ -444,14 +458,12 @@ PageResult EnablePage(const QString &pagePath, const std::function<void()> &pend
         const QFileInfo item(QDir(folder).filePath(name));
         return item.exists() || item.isSymLink();
     };
-    const std::optional<QString> backupName =
+    const std::optional<BackupName> backupName =
         ChooseBackupName(pageInfo.fileName(), canMake, exists, pendingPass);
     if (!backupName) {
         return Failed(PageFailure::NoBackup,
                       FileResult(QFileInfo::exists(folder) ? ENOTDIR : ENOENT));
     }
-    const QString backupBase = pageInfo.fileName() + QStringLiteral(".bak");
-    const qint64 firstNumber = backupName->mid(backupBase.size()).toLongLong();
 
     QByteArray bytes;
     FileIdentity read;
@@ -479,8 +491,9 @@ PageResult EnablePage(const QString &pagePath, const std::function<void()> &pend
     // The backup holds exactly the bytes read; the page is replaced only if it is still the very
     // file that was read (saved over by someone else while events ran, it is left as it now is).
     // The new text goes to the disk piece by piece as it is made.
-    const BackupAndReplaceResult done = BackUpAndReplace(
-        pagePath, bytes, rewrite.content(), read, folder, backupBase, firstNumber, pendingPass);
+    const BackupAndReplaceResult done =
+        BackUpAndReplace(pagePath, bytes, rewrite.content(), read, folder,
+                         BackupBase(pageInfo.fileName()), backupName->number, pendingPass);
     if (!done.backup.ok()) {
         result.failure = PageFailure::NoBackup;
         result.status = done.backup;
@@ -533,5 +546,13 @@ QString DescribePageFailure(PageFailure failure)
     }
     return QString();
 }
+
+namespace page_enabler_testing
+{
+void SetComputedSizeSkew(qsizetype skew)
+{
+    g_computedSizeSkew = skew;
+}
+} // namespace page_enabler_testing
 
 } // namespace lumivu

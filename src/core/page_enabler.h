@@ -30,13 +30,21 @@ enum class WideText { None, Utf16, Utf32 };
 // Told by a byte-order mark, or by the zero bytes that such text puts beside ASCII characters.
 WideText DetectWideText(const QByteArray &page);
 
-// First free "<pageName>.bak<k>", k = 0, 1, 2, ... For each candidate: canMake(candidate) false =>
-// std::nullopt (no backup possible); else pendingPass() once; then exists(candidate) false => that
-// name.
-std::optional<QString> ChooseBackupName(const QString &pageName,
-                                        const std::function<bool(const QString &)> &canMake,
-                                        const std::function<bool(const QString &)> &exists,
-                                        const std::function<void()> &pendingPass = {});
+// The backup names of a page are "<pageName>.bak<k>", k = 0, 1, 2, ...
+struct BackupName {
+    QString name;
+    qint64 number; // k
+};
+QString BackupBase(const QString &pageName); // "<pageName>.bak"
+
+// First free backup name. For each candidate: canMake(candidate) false => std::nullopt (no backup
+// possible); else pendingPass() once; then exists(candidate) false => that name. The page's
+// backup is then claimed from this number on, atomically, so that a name taken meanwhile is
+// passed over.
+std::optional<BackupName> ChooseBackupName(const QString &pageName,
+                                           const std::function<bool(const QString &)> &canMake,
+                                           const std::function<bool(const QString &)> &exists,
+                                           const std::function<void()> &pendingPass = {});
 
 enum class PageFailure {
     None,
@@ -71,5 +79,12 @@ PageResult EnablePage(const QString &pagePath, const std::function<void()> &pend
 
 // A short English text for a failure, for the report that lists them.
 QString DescribePageFailure(PageFailure failure);
+
+namespace page_enabler_testing
+{
+// Adds `skew` bytes to the size every page rewrite computes for its new text, as a wrong count
+// would: the rewrite must then fail without writing past its buffer. 0 restores the count.
+void SetComputedSizeSkew(qsizetype skew);
+} // namespace page_enabler_testing
 
 } // namespace lumivu

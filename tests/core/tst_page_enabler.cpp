@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -67,6 +68,27 @@ QMap<QString, QByteArray> Snapshot(const QString &root)
     return entries;
 }
 
+// The rewrite byte by byte, as it is described: every line end made one kind, the first
+// "</head>" and the first "</body>" (in any letter case) each given its snippet, then every line
+// end made CR LF.
+QByteArray ReferenceRewrite(const QByteArray &page)
+{
+    QByteArray text;
+    for (qsizetype i = 0; i < page.size(); ++i) {
+        text += page[i] == '\r' ? '\n' : page[i];
+        if (page[i] == '\r' && i + 1 < page.size() && page[i + 1] == '\n')
+            ++i;
+    }
+    const auto insert = [&text](const QByteArray &tag, QByteArray snippet) {
+        const qsizetype at = text.toLower().indexOf(tag);
+        if (at >= 0)
+            text.replace(at, tag.size(), snippet.replace("\r\n", "\n") + tag);
+    };
+    insert("</head>", HeadSnippet());
+    insert("</body>", SlideshowSnippet());
+    return text.replace("\n", "\r\n");
+}
+
 const QByteArray kPage = "<html>\n<head><title>Album</title></head>\n<body>\n<p>Photos</p>\n"
                          "</body>\n</html>\n";
 
@@ -87,6 +109,10 @@ private slots:
     void enablePageTwice();
     void enablePageLargePages_data();
     void enablePageLargePages();
+    void rewriteAgreesWithTheReference_data();
+    void rewriteAgreesWithTheReference();
+    void enablePageWithAWrongCount_data();
+    void enablePageWithAWrongCount();
     void enablePageSkipsTakenNames_data();
     void enablePageSkipsTakenNames();
     void enablePageFailures_data();
@@ -229,11 +255,13 @@ void TestPageEnabler::chooseBackupName()
         return name.mid(name.lastIndexOf(QStringLiteral(".bak")) + 4).toInt() < makeable;
     };
     const auto exists = [&taken](const QString &name) { return taken.contains(name); };
-    const std::optional<QString> name =
+    const std::optional<BackupName> name =
         ChooseBackupName(QStringLiteral("P"), canMake, exists, [&passCount] { ++passCount; });
 
-    QCOMPARE(name.value_or(QString()), expected);
+    QCOMPARE(name ? name->name : QString(), expected);
     QCOMPARE(name.has_value(), !expected.isEmpty());
+    if (name)
+        QCOMPARE(QStringLiteral("P.bak%1").arg(name->number), expected);
     QCOMPARE(passCount, passes);
 }
 
@@ -248,15 +276,15 @@ void TestPageEnabler::chooseBackupNameAsksInOrder()
         calls << "exists " + name;
         return name == QLatin1String("index.html.bak0");
     };
-    const std::optional<QString> name = ChooseBackupName(QStringLiteral("index.html"), canMake,
-                                                         exists, [&calls] { calls << "pass"; });
+    const std::optional<BackupName> name = ChooseBackupName(QStringLiteral("index.html"), canMake,
+                                                            exists, [&calls] { calls << "pass"; });
 
-    QCOMPARE(name, std::optional<QString>(QStringLiteral("index.html.bak1")));
+    QCOMPARE(name ? name->name : QString(), QStringLiteral("index.html.bak1"));
     QCOMPARE(calls, (QStringList{"make index.html.bak0", "pass", "exists index.html.bak0",
                                  "make index.html.bak1", "pass", "exists index.html.bak1"}));
     // Without a pending-pass callback the search works the same.
-    QCOMPARE(ChooseBackupName(QStringLiteral("index.html"), canMake, exists),
-             std::optional<QString>(QStringLiteral("index.html.bak1")));
+    QCOMPARE(ChooseBackupName(QStringLiteral("index.html"), canMake, exists)->name,
+             QStringLiteral("index.html.bak1"));
 }
 
 void TestPageEnabler::enablePage()
@@ -323,6 +351,16 @@ void TestPageEnabler::enablePageLargePages_data()
     QTest::newRow("mixed line ends") << mixedLines + "</BODY></html>";
     QTest::newRow("one long line")
         << "<html><head></head><body>" + QByteArray(700 * 1024, 'x') + "</body></html>";
+    // The new text goes out in pieces of a megabyte and the page is scanned in stretches of
+    // sixteen: a CR LF pair across every cut, and the tags across the stretch's end.
+    QByteArray cut(17 << 20, 'x');
+    for (qsizetype at = 1 << 20; at < cut.size(); at += 1 << 20) {
+        cut[at - 1] = '\r';
+        cut[at] = '\n';
+    }
+    cut.replace((16 << 20) - 3, 7, "</HEAD>");
+    cut.replace((16 << 20) + 9, 7, "</body>");
+    QTest::newRow("pieces and stretches cut through pairs and tags") << cut;
 }
 
 void TestPageEnabler::enablePageLargePages()
@@ -337,8 +375,74 @@ void TestPageEnabler::enablePageLargePages()
     const PageResult result = EnablePage(path);
 
     QCOMPARE(result.failure, PageFailure::None);
-    QCOMPARE(ReadFile(result.backupPath), page);
-    QCOMPARE(ReadFile(path), RewritePageText(page));
+    QVERIFY(ReadFile(result.backupPath) == page);
+    QVERIFY(ReadFile(path) == ReferenceRewrite(page));
+}
+
+void TestPageEnabler::rewriteAgreesWithTheReference_data()
+{
+    QTest::addColumn<QByteArray>("page");
+
+    // A tag at every place of a sixteen-byte block, and across two blocks.
+    for (int at = 0; at < 40; ++at) {
+        const QByteArray before(at, 'a');
+        QTest::addRow("tag at %d", at) << before + "</HeAd>\r" + QByteArray(at % 7, '\n') +
+                                              "</bOdY>" + QByteArray(33 - at % 33, 'z');
+    }
+    // Runs of line ends long enough to overflow a byte lane of the vector count many times.
+    for (const QByteArray &end : {QByteArray("\n"), QByteArray("\r"), QByteArray("\r\n")}) {
+        QTest::addRow("run of %d-byte line ends", int(end.size()))
+            << "<head></head>" + end.repeated(70000) + "<body></body>" + end.repeated(4097);
+    }
+    // Pages made of the bytes that matter, in a fixed random order.
+    QRandomGenerator random(20261212);
+    const QByteArray pieces[] = {"\r",      "\n",      "\r\n",    "<",    "/", "</head>",
+                                 "</body>", "</HEAD>", "</Body>", "head", "x", QByteArray("\0", 1),
+                                 "\xE9",    ">"};
+    for (int i = 0; i < 150; ++i) {
+        QByteArray page;
+        const int length = int(random.bounded(i < 140 ? 120 : 40000));
+        while (page.size() < length)
+            page += pieces[random.bounded(int(std::size(pieces)))];
+        QTest::addRow("generated %d", i) << page;
+    }
+}
+
+void TestPageEnabler::rewriteAgreesWithTheReference()
+{
+    QFETCH(QByteArray, page);
+    QVERIFY(RewritePageText(page) == ReferenceRewrite(page));
+}
+
+void TestPageEnabler::enablePageWithAWrongCount_data()
+{
+    QTest::addColumn<qsizetype>("skew");
+    QTest::newRow("one byte too many") << qsizetype(1);
+    QTest::newRow("one byte too few") << qsizetype(-1);
+    QTest::newRow("far too few") << qsizetype(-4000);
+}
+
+void TestPageEnabler::enablePageWithAWrongCount()
+{
+    QFETCH(qsizetype, skew);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString page = dir.filePath("index.html");
+    // Long enough for the vector loops, with line ends that grow.
+    const QByteArray bytes = kPage + QByteArray("<p>photo</p>\n").repeated(400);
+    WriteFile(page, bytes);
+
+    page_enabler_testing::SetComputedSizeSkew(skew);
+    const PageResult result = EnablePage(page);
+    const QByteArray inMemory = RewritePageText(bytes);
+    page_enabler_testing::SetComputedSizeSkew(0);
+
+    // An internal error of that page: reported, the page untouched, nothing else left.
+    QCOMPARE(result.failure, PageFailure::CannotWrite);
+    QCOMPARE(result.status.error(), FileResult::kInternalError);
+    QVERIFY(result.backupPath.isEmpty());
+    QCOMPARE(Snapshot(dir.path()), (QMap<QString, QByteArray>{{"index.html", "file " + bytes}}));
+    QVERIFY(inMemory.isEmpty());
 }
 
 void TestPageEnabler::enablePageSkipsTakenNames_data()
