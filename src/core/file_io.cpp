@@ -436,7 +436,7 @@ FileResult OpenPlace(const QString &target, const FileIdentity &expected, Place 
     FileIdentity now;
     if (!place->pinned.valid() || !FileStat(place->pinned.get(), &now).ok() ||
         !now.sameVersion(expected))
-        return FileResult::ChangedMeanwhile();
+        return FileResult::changedMeanwhile();
     return {};
 }
 
@@ -470,7 +470,8 @@ Exchange ExchangeWithPlace(StagedFile &staged, int folder, const QByteArray &nam
         return Unsupported(errno) ? Exchange::Unsupported : Exchange::Failed;
     }
     // The exchange changes the status time of both files: the one that came out is known by being
-    // the very file found, with the size and time it had.
+    // the very file found, with the size and time it had. (A write in place at this very moment
+    // that puts the time back is the one edit this cannot see.)
     FileIdentity out;
     if (StatAt(folder, name, &out).ok() && out.sameFile(expected) && out.size == expected.size &&
         out.modifiedSeconds == expected.modifiedSeconds &&
@@ -494,7 +495,7 @@ FileResult RenameOverPlace(StagedFile &staged, const Place &place, const FileIde
             return named;
     }
     if (!StillAsFound(place, expected))
-        return FileResult::ChangedMeanwhile();
+        return FileResult::changedMeanwhile();
     if (FileResult moved = staged.move(place.folder.get(), place.leaf); !moved.ok())
         return moved;
     staged.keep();
@@ -545,7 +546,7 @@ ReplaceResult WriteInPlace(const QByteArray &target, const FileContent &content,
     if (result.status = FileStat(fd.get(), &opened); !result.status.ok())
         return result;
     if (!opened.sameVersion(expected)) {
-        result.status = FileResult::ChangedMeanwhile();
+        result.status = FileResult::changedMeanwhile();
         return result;
     }
     QByteArray readOld;
@@ -580,7 +581,7 @@ ReplaceResult WriteInPlace(const QByteArray &target, const FileContent &content,
     if (!result.status.ok()) {
         const int error = result.status.error();
         if (!PutBack(fd.get(), *old, opened))
-            result.status = FileResult::Damaged(error);
+            result.status = FileResult::damaged(error);
     } else if (FileResult closed = fd.close(); !closed.ok()) {
         result.status = closed;
     }
@@ -612,7 +613,7 @@ ReplaceResult WriteNewFile(const QByteArray &target, const FileContent &content,
         return result;
     result.status = staged.claim(folder.get(), LeafOf(target));
     if (result.status.error() == EEXIST)
-        result.status = FileResult::ChangedMeanwhile();
+        result.status = FileResult::changedMeanwhile();
     else if (result.status.ok())
         staged.keep();
     return result;
@@ -646,14 +647,14 @@ bool SharesWithBackup(const QByteArray &folder, const QString &base, const FileI
 
 } // namespace
 
-FileResult FileResult::ChangedMeanwhile()
+FileResult FileResult::changedMeanwhile()
 {
     FileResult result;
     result.m_outcome = FileOutcome::ChangedMeanwhile;
     return result;
 }
 
-FileResult FileResult::Damaged(int error)
+FileResult FileResult::damaged(int error)
 {
     FileResult result(error);
     result.m_outcome = FileOutcome::Damaged;
@@ -691,7 +692,7 @@ bool FileIdentity::sameVersion(const FileIdentity &other) const
            changedSeconds == other.changedSeconds && changedNanoseconds == other.changedNanoseconds;
 }
 
-FileContent FileContent::Of(const QByteArray &bytes)
+FileContent FileContent::of(const QByteArray &bytes)
 {
     return FileContent(bytes.size(), [bytes](const Sink &sink) {
         for (qint64 at = 0; at < bytes.size(); at += kPiece) {
@@ -804,7 +805,7 @@ FileResult WriteNewFileUnderFreeName(const QString &folder, const QString &baseN
     if (FileResult made = staged.create(folderFd.get()); !made.ok())
         return made;
     staged.giveOwner(attributes);
-    if (FileResult filled = staged.fill(FileContent::Of(bytes), attributes.mode, {}); !filled.ok())
+    if (FileResult filled = staged.fill(FileContent::of(bytes), attributes.mode, {}); !filled.ok())
         return filled;
     const FileResult claimed = staged.claimFree(folderFd.get(), baseName, first, claimedName);
     if (claimed.ok())
@@ -847,7 +848,7 @@ ReplaceResult ReplaceFileContents(const QString &path, const FileContent &conten
                 return result;
             }
             case Exchange::Changed:
-                result.status = FileResult::ChangedMeanwhile();
+                result.status = FileResult::changedMeanwhile();
                 return result;
             case Exchange::Unsupported:
                 result.status = RenameOverPlace(staged, place, before);
@@ -876,7 +877,7 @@ BackupAndReplaceResult BackUpAndReplace(const QString &path, const QByteArray &o
     replace.status = FindTarget(path, &target, &before);
     if (replace.status.error() == ENOENT || replace.status.error() == FileResult::kNotRegularFile ||
         (replace.status.ok() && !before.sameVersion(expected))) {
-        replace.status = FileResult::ChangedMeanwhile();
+        replace.status = FileResult::changedMeanwhile();
         return result;
     }
     if (!replace.status.ok())
@@ -919,7 +920,7 @@ BackupAndReplaceResult BackUpAndReplace(const QString &path, const QByteArray &o
             // version, and is kept.
             if (FileIdentity there; StatAt(folder.get(), Native(name), &there).ok())
                 result.backupName = name;
-            replace.status = FileResult::ChangedMeanwhile();
+            replace.status = FileResult::changedMeanwhile();
             return result;
         case Exchange::Failed:
             replace.status = Errno(error);

@@ -37,8 +37,8 @@ public:
         : m_outcome(error == 0 ? FileOutcome::Done : FileOutcome::Failed), m_error(error)
     {
     }
-    static FileResult ChangedMeanwhile();
-    static FileResult Damaged(int error);
+    static FileResult changedMeanwhile();
+    static FileResult damaged(int error);
 
     FileOutcome outcome() const { return m_outcome; }
     bool ok() const { return m_outcome == FileOutcome::Done; }
@@ -88,7 +88,7 @@ public:
 
     FileContent(qint64 size, Producer produce) : m_size(size), m_produce(std::move(produce)) {}
     // The bytes, in pieces of a megabyte.
-    static FileContent Of(const QByteArray &bytes);
+    static FileContent of(const QByteArray &bytes);
 
     qint64 size() const { return m_size; }
     // Every piece to the sink; a producer that gives other than size() bytes is an internal error.

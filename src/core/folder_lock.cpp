@@ -70,7 +70,7 @@ void FolderLocks::releaseAll()
     m_held.clear();
 }
 
-FileResult FolderLocks::Lock(const QStringList &folders, const PendingPass &pendingPass)
+FileResult FolderLocks::lock(const QStringList &folders, const PendingPass &pendingPass)
 {
     for (;;) {
         bool heldElsewhere = false;

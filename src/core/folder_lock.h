@@ -28,7 +28,7 @@ public:
     // two copies that want the same two folders never wait for each other. A folder that does not
     // exist is an error; a file system without advisory locks is passed over, as no lock can keep
     // anyone out there.
-    FileResult Lock(const QStringList &folders, const PendingPass &pendingPass);
+    FileResult lock(const QStringList &folders, const PendingPass &pendingPass);
 
 private:
     using Key = std::pair<quint64, quint64>; // device, inode

@@ -446,7 +446,7 @@ PageResult EnablePage(const QString &pagePath, const std::function<void()> &pend
     if (FileIdentity targetFile; FindTarget(pagePath, &target, &targetFile).ok())
         folders << QFileInfo(target).absolutePath();
     FolderLocks locks;
-    if (FileResult locked = locks.Lock(folders, pendingPass); !locked.ok())
+    if (FileResult locked = locks.lock(folders, pendingPass); !locked.ok())
         return FailedToFind(locked);
 
     // The backup lies beside the page as listed, also when the page is a link to a file elsewhere.

@@ -223,8 +223,8 @@ public:
     {
         if (count < 1)
             return 0;
-        qint64 total = SaturatingMul(count, literals_.size());
-        for (const Expansion &expansion : expansions_) {
+        qint64 total = SaturatingMul(count, m_literals.size());
+        for (const Expansion &expansion : m_expansions) {
             total = SaturatingAdd(total, SaturatingMul(expansion.placeholders,
                                                        PaddedDigitsTotal(expansion.width, count)));
         }
@@ -235,7 +235,7 @@ public:
     qint64 zerosAdded(qsizetype digits) const
     {
         qint64 zeros = 0;
-        for (const Expansion &expansion : expansions_) {
+        for (const Expansion &expansion : m_expansions) {
             if (expansion.placeholders > 0 && expansion.width > digits)
                 zeros += expansion.width - digits;
         }
@@ -244,8 +244,8 @@ public:
 
     char *write(char *out, const DecimalCounter &number) const
     {
-        const char *literals = literals_.constData();
-        for (const Step &step : steps_) {
+        const char *literals = m_literals.constData();
+        for (const Step &step : m_steps) {
             std::memcpy(out, literals + step.literalOffset, size_t(step.literalSize));
             out += step.literalSize;
             if (step.slotWidth > 0)
@@ -269,23 +269,23 @@ private:
 
     void appendLiteral(std::string_view bytes)
     {
-        if (steps_.isEmpty() || steps_.last().slotWidth > 0)
-            steps_.append(Step{literals_.size(), 0, 0});
-        literals_.append(bytes.data(), qsizetype(bytes.size()));
-        steps_.last().literalSize += qsizetype(bytes.size());
+        if (m_steps.isEmpty() || m_steps.last().slotWidth > 0)
+            m_steps.append(Step{m_literals.size(), 0, 0});
+        m_literals.append(bytes.data(), qsizetype(bytes.size()));
+        m_steps.last().literalSize += qsizetype(bytes.size());
     }
 
     void appendSlot(qsizetype width)
     {
-        if (steps_.isEmpty() || steps_.last().slotWidth > 0)
-            steps_.append(Step{literals_.size(), 0, 0});
-        steps_.last().slotWidth = width;
+        if (m_steps.isEmpty() || m_steps.last().slotWidth > 0)
+            m_steps.append(Step{m_literals.size(), 0, 0});
+        m_steps.last().slotWidth = width;
     }
 
     void appendExpansion(int index, const QString &pattern)
     {
         const ParsedPattern parsed = ParsePattern(pattern);
-        expansions_[index] = Expansion{parsed.width, parsed.slotCount()};
+        m_expansions[index] = Expansion{parsed.width, parsed.slotCount()};
         for (qsizetype i = 0; i < parsed.pieces.size(); ++i) {
             if (i > 0)
                 appendSlot(parsed.width);
@@ -294,9 +294,9 @@ private:
         }
     }
 
-    QByteArray literals_;
-    QList<Step> steps_;
-    std::array<Expansion, 3> expansions_;
+    QByteArray m_literals;
+    QList<Step> m_steps;
+    std::array<Expansion, 3> m_expansions;
 };
 
 char *Put(char *out, std::string_view bytes)
@@ -420,9 +420,9 @@ FileResult SavePhotoFeed(const QString &path, const QByteArray &feed,
         found.ok() || found.error() == ENOENT)
         folders << QFileInfo(target).absolutePath();
     FolderLocks locks;
-    if (FileResult locked = locks.Lock(folders, pendingPass); !locked.ok())
+    if (FileResult locked = locks.lock(folders, pendingPass); !locked.ok())
         return locked;
-    return ReplaceFileContents(path, FileContent::Of(feed), pendingPass).status;
+    return ReplaceFileContents(path, FileContent::of(feed), pendingPass).status;
 }
 
 } // namespace lumivu

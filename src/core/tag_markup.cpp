@@ -50,7 +50,7 @@ struct Entity {
 // The name of a tag or entity: its inner text up to the first space. No name that means
 // anything is longer than five characters, so no more than that is looked at: an "&" in running
 // text may stand far from the next ";".
-QStringView leadingName(QStringView inner)
+QStringView LeadingName(QStringView inner)
 {
     constexpr qsizetype LongestName = 5;
     const QStringView head = inner.first(std::min(inner.size(), LongestName + 1));
@@ -58,12 +58,12 @@ QStringView leadingName(QStringView inner)
     return space < 0 ? head : head.first(space);
 }
 
-bool isName(QStringView name, const char *expected)
+bool IsName(QStringView name, const char *expected)
 {
     return name.compare(QLatin1StringView(expected), Qt::CaseInsensitive) == 0;
 }
 
-TagKind tagKind(QStringView name)
+TagKind TagKindOf(QStringView name)
 {
     static constexpr std::array<std::pair<const char *, TagKind>, 6> Names{{
         {"b", TagKind::Bold},
@@ -74,14 +74,14 @@ TagKind tagKind(QStringView name)
         {"/font", TagKind::FontOff},
     }};
     for (const auto &[expected, kind] : Names) {
-        if (isName(name, expected))
+        if (IsName(name, expected))
             return kind;
     }
     return TagKind::Other;
 }
 
 // The size a font tag sets: the first quoted value in it, whatever attribute holds it.
-int fontTagSize(QStringView tagText)
+int FontTagSize(QStringView tagText)
 {
     using namespace lumivu;
     return CvtReal64ToSInt32(Val(NthField(tagText.toString(), QStringLiteral("\""), 2)));
@@ -89,7 +89,7 @@ int fontTagSize(QStringView tagText)
 
 // Every tag, first to last. A "<" with no ">" after it ends the tags: no later one can have
 // its ">" either, and what is left stays text.
-QList<Tag> findTags(const QString &text)
+QList<Tag> FindTags(const QString &text)
 {
     QList<Tag> tags;
     qsizetype removed = 0;
@@ -102,12 +102,12 @@ QList<Tag> findTags(const QString &text)
         if (close < 0)
             break;
         const QStringView tagText = QStringView(text).sliced(open + 1, close - open - 1);
-        const TagKind kind = tagKind(leadingName(tagText));
+        const TagKind kind = TagKindOf(LeadingName(tagText));
         const qsizetype length = close - open + 1;
         tags.append({int(open - removed),
                      int(length),
                      kind,
-                     kind == TagKind::Font ? fontTagSize(tagText) : 0,
+                     kind == TagKind::Font ? FontTagSize(tagText) : 0,
                      int(close + 1),
                      {}});
         removed += length;
@@ -118,7 +118,7 @@ QList<Tag> findTags(const QString &text)
 
 // The styles the tags leave, one range for each stretch between two tags. Reads the sizes a
 // font tag saves from the field, whose text has lost its tags but none of its own styles yet.
-QList<StyleRange> tagStyles(StyledText &field, const QList<Tag> &tags, int textLength)
+QList<StyleRange> TagStyles(StyledText &field, const QList<Tag> &tags, int textLength)
 {
     QList<StyleRange> ranges;
     // The styles in force, empty while no tag has set them and the field's own hold.
@@ -163,10 +163,10 @@ QList<StyleRange> tagStyles(StyledText &field, const QList<Tag> &tags, int textL
     return ranges;
 }
 
-void applyTags(StyledText &field)
+void ApplyTags(StyledText &field)
 {
     const QString text = field.text();
-    QList<Tag> tags = findTags(text);
+    QList<Tag> tags = FindTags(text);
     if (tags.isEmpty())
         return;
     int textLength = int(text.size());
@@ -181,13 +181,13 @@ void applyTags(StyledText &field)
         field.replaceSelection(QString());
         textLength -= tag.length;
     }
-    field.applyStyles(tagStyles(field, tags, textLength));
+    field.applyStyles(TagStyles(field, tags, textLength));
 }
 
 // "&lt;" and "&gt;", first to last. An entity runs from "&" to the first ";" after it; an "&"
 // that begins no known entity is left as text and the search goes on after it. Without a ";"
 // no later "&" can begin an entity either.
-QList<Entity> findEntities(const QString &text)
+QList<Entity> FindEntities(const QString &text)
 {
     QList<Entity> entities;
     qsizetype removed = 0;
@@ -203,11 +203,11 @@ QList<Entity> findEntities(const QString &text)
         if (semicolon < 0)
             break;
         const QStringView name =
-            leadingName(QStringView(text).sliced(ampersand + 1, semicolon - ampersand - 1));
+            LeadingName(QStringView(text).sliced(ampersand + 1, semicolon - ampersand - 1));
         QChar bracket;
-        if (isName(name, "lt")) {
+        if (IsName(name, "lt")) {
             bracket = QLatin1Char('<');
-        } else if (isName(name, "gt")) {
+        } else if (IsName(name, "gt")) {
             bracket = QLatin1Char('>');
         } else {
             from = ampersand + 1;
@@ -222,9 +222,9 @@ QList<Entity> findEntities(const QString &text)
 }
 
 // Each bracket takes the style of the "&" it replaces.
-void applyEntities(StyledText &field)
+void ApplyEntities(StyledText &field)
 {
-    for (const Entity &entity : findEntities(field.text())) {
+    for (const Entity &entity : FindEntities(field.text())) {
         field.setSelection(entity.position, entity.length);
         field.replaceSelection(QString(entity.bracket));
     }
@@ -249,9 +249,9 @@ void ApplyTagMarkup(StyledText &field, TagMarkupForm form)
 {
     {
         const ChangeScope scope(field);
-        applyTags(field);
+        ApplyTags(field);
         if (form == TagMarkupForm::HelpText)
-            applyEntities(field);
+            ApplyEntities(field);
     }
     field.scrollToTop();
     field.setSelection(-1, 0);

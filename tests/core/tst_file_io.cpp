@@ -124,7 +124,7 @@ void TestFileIo::replaceKeepsNamesAndLinks()
         QVERIFY(QFile::link("other.rss", path));
     const quint64 inodeBefore = Inode(path);
 
-    const ReplaceResult result = ReplaceFileContents(path, FileContent::Of(kNew));
+    const ReplaceResult result = ReplaceFileContents(path, FileContent::of(kNew));
 
     QVERIFY2(result.status.ok(), qPrintable(result.status.reason()));
     QCOMPARE(result.mode, mode);
@@ -171,7 +171,7 @@ void TestFileIo::replaceWritesInPlaceWhereTheOwnerCannotBeGivenBack()
         AsOtherUser nobody(kNobody);
         if (!nobody.ok())
             QSKIP("no second user id to act as");
-        result = ReplaceFileContents(path, FileContent::Of(kNew));
+        result = ReplaceFileContents(path, FileContent::of(kNew));
     }
 
     QVERIFY2(result.status.ok(), qPrintable(result.status.reason()));
@@ -219,7 +219,7 @@ void TestFileIo::replaceOnAFullDisk()
     ReplaceResult result;
     {
         const FullDisk disk(10, once, error);
-        result = ReplaceFileContents(path, FileContent::Of(kNew));
+        result = ReplaceFileContents(path, FileContent::of(kNew));
         QVERIFY(disk.failures() > 0);
     }
 
@@ -240,7 +240,7 @@ void TestFileIo::replaceRefusesWhatIsNoRegularFile()
     const QString pipe = dir.filePath("pipe.rss");
     QCOMPARE(::mkfifo(Native(pipe).constData(), 0644), 0);
 
-    const ReplaceResult result = ReplaceFileContents(pipe, FileContent::Of(kNew));
+    const ReplaceResult result = ReplaceFileContents(pipe, FileContent::of(kNew));
 
     QCOMPARE(result.status.error(), FileResult::kNotRegularFile);
     QVERIFY(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile());
@@ -274,7 +274,7 @@ void TestFileIo::replaceThroughLinks()
         QVERIFY(WriteFileBytes(dir.filePath(links.last()), kOld));
 
     const ReplaceResult result =
-        ReplaceFileContents(dir.filePath(links.first()), FileContent::Of(kNew));
+        ReplaceFileContents(dir.filePath(links.first()), FileContent::of(kNew));
 
     QVERIFY2(result.status.ok(), qPrintable(result.status.reason()));
     for (qsizetype i = 0; i + 1 < links.size(); ++i)
@@ -363,7 +363,7 @@ void TestFileIo::replaceWithAnEditAtEveryStep()
             EditFile(path, edit, edited);
             edited_ = true;
         });
-        result = ReplaceFileContents(path, FileContent::Of(kNew));
+        result = ReplaceFileContents(path, FileContent::of(kNew));
     }
 
     QVERIFY(edited_);
@@ -380,7 +380,7 @@ void TestFileIo::replaceNeverTakesANameThatAppeared()
     // Another program makes the file while the new one is written.
     const BeforeCall other("linkat", 1, [&] { QVERIFY(WriteFileBytes(path, "another's")); });
 
-    const ReplaceResult result = ReplaceFileContents(path, FileContent::Of(kNew));
+    const ReplaceResult result = ReplaceFileContents(path, FileContent::of(kNew));
 
     QCOMPARE(result.status.outcome(), FileOutcome::ChangedMeanwhile);
     QVERIFY(!result.status.ok());
@@ -412,7 +412,7 @@ void TestFileIo::replaceWhereTheNameCannotBeReplaced()
     ReplaceResult result;
     {
         const FailingCalls fileSystem{{"renameat2:exchange", error}};
-        result = ReplaceFileContents(path, FileContent::Of(kNew));
+        result = ReplaceFileContents(path, FileContent::of(kNew));
     }
 
     QVERIFY2(result.status.ok(), qPrintable(result.status.reason()));
@@ -454,7 +454,7 @@ void TestFileIo::replaceKeepsSetIdBits()
         AsOtherUser nobody(kNobody);
         if (!nobody.ok())
             QSKIP("no second user id to act as");
-        result = ReplaceFileContents(path, FileContent::Of(kNew));
+        result = ReplaceFileContents(path, FileContent::of(kNew));
     }
 
     QVERIFY2(result.status.ok(), qPrintable(result.status.reason()));
@@ -489,7 +489,7 @@ void TestFileIo::newFileWithoutLinks()
     const FileResult backup =
         WriteNewFileUnderFreeName(dir.path(), "page.bak", 0, kOld, FileIdentity{}, &name);
     const ReplaceResult feed =
-        ReplaceFileContents(dir.filePath("photos.rss"), FileContent::Of(kNew));
+        ReplaceFileContents(dir.filePath("photos.rss"), FileContent::of(kNew));
 
     QVERIFY2(backup.ok(), qPrintable(backup.reason()));
     QCOMPARE(name, QString("page.bak1"));

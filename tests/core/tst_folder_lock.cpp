@@ -54,7 +54,7 @@ void TestFolderLock::keepsOtherCopiesOutUntilReleased()
     OtherCopy other(dir.path());
     {
         FolderLocks locks;
-        QVERIFY(locks.Lock({dir.path()}, {}).ok());
+        QVERIFY(locks.lock({dir.path()}, {}).ok());
         QVERIFY(!other.tryLock());
     }
     QVERIFY(other.tryLock());
@@ -73,7 +73,7 @@ void TestFolderLock::waitsWithEventsRunningAndHoldsNothingMeanwhile()
     bool firstFreeWhileWaiting = false;
 
     FolderLocks locks;
-    const FileResult locked = locks.Lock({first.path(), second.path()}, [&] {
+    const FileResult locked = locks.lock({first.path(), second.path()}, [&] {
         if (++passes == 2) {
             OtherCopy probe(first.path());
             firstFreeWhileWaiting = probe.tryLock();
@@ -93,12 +93,12 @@ void TestFolderLock::neverWaitsForItself()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     FolderLocks walk;
-    QVERIFY(walk.Lock({dir.path()}, {}).ok());
+    QVERIFY(walk.lock({dir.path()}, {}).ok());
     int passes = 0;
     {
         // A feed saved from a pending-event pass of the walk: taken at once.
         FolderLocks feed;
-        QVERIFY(feed.Lock({dir.path(), dir.path() + "/."}, [&] { ++passes; }).ok());
+        QVERIFY(feed.lock({dir.path(), dir.path() + "/."}, [&] { ++passes; }).ok());
     }
     QCOMPARE(passes, 0);
     // Still held for the walk.
@@ -111,7 +111,7 @@ void TestFolderLock::aMissingFolderIsAnError()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     FolderLocks locks;
-    const FileResult locked = locks.Lock({dir.filePath("gone")}, {});
+    const FileResult locked = locks.lock({dir.filePath("gone")}, {});
     QCOMPARE(locked.error(), ENOENT);
 }
 
