@@ -13,25 +13,36 @@ Canvas::Canvas()
     setFocusPolicy(Qt::NoFocus);
 }
 
-void Canvas::applyClassProperty(const PropertyRecord &record)
+const ControlProperties &Canvas::classProperties()
 {
-    if (record.name == "AcceptFocus")
-        setFocusPolicy(std::get<bool>(record.value) ? Qt::StrongFocus : Qt::NoFocus);
-    else if (record.name == "EraseBackground")
-        setAutoFillBackground(std::get<bool>(record.value));
+    using Rows = ControlProperties::Rows;
+    static const ControlProperties table(
+        "Canvas", HeaderRows() +
+                      Rows{
+                          {prop::EraseBackground, true,
+                           [](Canvas &canvas, bool on) { canvas.setAutoFillBackground(on); }},
+                          {prop::AcceptFocus, false,
+                           [](Canvas &canvas, bool on) {
+                               canvas.setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus);
+                           }},
+                          {prop::AcceptTabs, false},
+                          {prop::UseFocusRing, true},
+                      } +
+                      EnabledRows() + VisibilityRows() + ParentRows());
+    return table;
 }
 
 void Canvas::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     Graphics graphics(&painter, size());
-    raiseVoidEvent<Graphics *>(QStringLiteral("Paint"), &graphics);
+    raiseEvent(Paint, &graphics);
 }
 
 void Canvas::mousePressEvent(QMouseEvent *event)
 {
     const QPoint at = event->position().toPoint();
-    if (raiseEvent<bool, int, int>(QStringLiteral("MouseDown"), at.x(), at.y()).value_or(false))
+    if (raiseEvent(MouseDown, at.x(), at.y()).value_or(false))
         return;
     QWidget::mousePressEvent(event);
 }

@@ -12,19 +12,15 @@ class Canvas : public QWidget, public RectControl
 {
     Q_OBJECT
 public:
+    static constexpr Event<void(Graphics *)> Paint{"Paint"};
+
     Canvas();
-    const char *className() const override { return "Canvas"; }
-    QList<EventDeclaration> declaredEvents() const override
-    {
-        return {{"Open", "(  )"},
-                {"Paint", "( Graphics )"},
-                {"MouseDown", "( Int32, Int32 ) as Boolean"}};
-    }
+    static const ControlProperties &classProperties();
+    const ControlProperties &properties() const override { return classProperties(); }
+    QList<EventDeclaration> declaredEvents() const override { return {Open, Paint, MouseDown}; }
     QWidget *widget() override { return this; }
-    const PropertySchema &schema() const override { return CanvasSchema(); }
 
 protected:
-    void applyClassProperty(const PropertyRecord &record) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
 };

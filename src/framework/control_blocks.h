@@ -1,20 +1,14 @@
 #pragma once
 
-#include "framework/property_block.h"
+#include "framework/property_table.h"
 
-// Builders of the design-time property blocks of the framework's control classes: every record
-// of the class in its stored order, with the framework's usual values unless a declaration says
-// otherwise, so that a window's declaration names only what is particular to each control.
+// The declarations of a window's design: its window block and its controls, each with the values
+// particular to it; every other property of the class keeps the value its table gives it.
 namespace framework
 {
 
-// One control of a window's declaration: its name, its framework class and its encoded block.
-struct ControlDeclaration {
-    const char *name;
-    const char *controlClass;
-    QByteArray block;
-};
-
+// A control's name, place, tab order and the edges it follows: the records every block begins
+// with.
 struct ControlPlace {
     const char *name;
     int left, top, width, height;
@@ -22,95 +16,31 @@ struct ControlPlace {
     bool lockLeft = false, lockTop = false, lockRight = false, lockBottom = false;
 };
 
-struct CommonValues {
-    bool enabled = true;
-    bool visible = true;
-    QString helpTag;
-    bool autoDeactivate = true;
-    QString textFont = QStringLiteral("System");
-    int textSize = 0;
-    bool bold = false, italic = false, underline = false;
-    QString initialParent;
+// One control of a window's declaration: its name, its framework class, how a new one is made
+// and its encoded block.
+struct ControlDeclaration {
+    const char *name;
+    const ControlProperties *controlClass;
+    RectControl *(*create)();
+    QByteArray block;
 };
 
-struct GroupBoxValues {
-    QString caption;
-    CommonValues common;
-};
+ControlDeclaration Declare(const ControlProperties &controlClass, RectControl *(*create)(),
+                           const ControlPlace &place, const PropertyBlock &settings);
 
-struct StaticTextValues {
-    QString text;
-    int textAlign = 0;
-    quint32 textColor = 0x000000;
-    bool multiline = false;
-    CommonValues common;
-};
+// A control of class C at that place with those values.
+template <typename C>
+ControlDeclaration Declare(const ControlPlace &place, const PropertyBlock &settings = {})
+{
+    return Declare(
+        C::classProperties(), []() -> RectControl * { return new C; }, place, settings);
+}
 
-struct EditFieldValues {
-    bool border = true, multiline = false, scrollbarHorizontal = false, scrollbarVertical = true;
-    bool styled = false, password = false, useFocusRing = true;
-    quint32 textColor = 0x000000, backColor = 0xFFFFFF;
-    QString text;
-    bool readOnly = false;
-    int limitText = 0;
-    bool acceptTabs = false;
-    int alignment = 0;
-    CommonValues common;
-};
+// A window's encoded block with those values.
+QByteArray WindowBlock(const PropertyBlock &settings);
 
-struct PushButtonValues {
-    QString caption;
-    bool isDefault = false, cancel = false;
-    CommonValues common;
-};
-
-struct ListboxValues {
-    int columnCount = 1;
-    bool hasHeading = false, useFocusRing = true;
-    QString initialValue;
-    int headingIndex = -1;
-    bool scrollbarHorizontal = false, scrollBarVertical = true;
-    int gridLinesHorizontal = 0, gridLinesVertical = 0;
-    bool enableDrag = false, enableDragReorder = false, requiresSelection = false;
-    int selectionType = 0;
-    bool columnsResizable = false, autoHideScrollbars = true;
-    CommonValues common;
-};
-
-struct CanvasValues {
-    bool eraseBackground = true, acceptFocus = false, acceptTabs = false, useFocusRing = true;
-    CommonValues common;
-};
-
-// The values of a multi-line, styled, read-only text field showing `text` (the About box's credits,
-// the help text).
-EditFieldValues ReadOnlyStyledField(const QString &text, const CommonValues &common);
-
-PropertyBlock GroupBoxBlock(const ControlPlace &place, const GroupBoxValues &values);
-PropertyBlock StaticTextBlock(const ControlPlace &place, const StaticTextValues &values);
-PropertyBlock EditFieldBlock(const ControlPlace &place, const EditFieldValues &values);
-PropertyBlock PushButtonBlock(const ControlPlace &place, const PushButtonValues &values);
-PropertyBlock ListboxBlock(const ControlPlace &place, const ListboxValues &values);
-PropertyBlock CanvasBlock(const ControlPlace &place, const CanvasValues &values);
-
-// The window records, in their stored order.
-struct WindowValues {
-    int placement = 0;
-    int width = 0, height = 0;
-    int minWidth = 64, minHeight = 64, maxWidth = 32000, maxHeight = 32000;
-    int frame = 0;
-    bool composite = false, hasBackColor = false;
-    quint32 backColor = 0xFFFFFF;
-    QString title;
-    bool visible = true, fullScreen = false, menuBarVisible = true, closeButton = true;
-    bool resizeable = true, liveResize = true, maximizeButton = true, minimizeButton = true;
-    QString balloonHelp;
-    int macProcID = 0;
-};
-PropertyBlock WindowBlock(const WindowValues &values);
-
-// A control of that class at that place with that block, for a window's declaration.
-ControlDeclaration Declare(const char *controlClass, const ControlPlace &place,
-                           const PropertyBlock &block);
+// The values of a multi-line, styled, read-only text field showing `text` (the About box's
+// credits, the help text).
+PropertyBlock ReadOnlyStyledField(const QString &text);
 
 } // namespace framework

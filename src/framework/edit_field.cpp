@@ -76,51 +76,93 @@ void EditField::resizeEvent(QResizeEvent *event)
     editor()->setGeometry(rect());
 }
 
-void EditField::applyClassProperty(const PropertyRecord &record)
+const ControlProperties &EditField::classProperties()
 {
-    const QByteArray &name = record.name;
-    const auto boolean = [&] { return std::get<bool>(record.value); };
-    if (name == "Multiline") {
-        if (boolean())
-            makeMultiline();
-    } else if (name == "Border") {
-        m_border = boolean();
-        if (m_lineEdit != nullptr)
-            m_lineEdit->setFrame(m_border);
-        else
-            m_textEdit->setFrameShape(m_border ? QFrame::StyledPanel : QFrame::NoFrame);
-    } else if (name == "ScrollbarVertical" && m_textEdit != nullptr) {
-        m_textEdit->setVerticalScrollBarPolicy(boolean() ? Qt::ScrollBarAlwaysOn
-                                                         : Qt::ScrollBarAlwaysOff);
-    } else if (name == "ScrollbarHorizontal" && m_textEdit != nullptr) {
-        m_textEdit->setHorizontalScrollBarPolicy(boolean() ? Qt::ScrollBarAsNeeded
-                                                           : Qt::ScrollBarAlwaysOff);
-        m_textEdit->setLineWrapMode(boolean() ? QTextEdit::NoWrap : QTextEdit::WidgetWidth);
-    } else if (name == "Styled" && m_textEdit != nullptr) {
-        m_textEdit->setAcceptRichText(boolean());
-    } else if (name == "Password" && m_lineEdit != nullptr) {
-        m_lineEdit->setEchoMode(boolean() ? QLineEdit::Password : QLineEdit::Normal);
-    } else if (name == "ReadOnly") {
-        if (m_lineEdit != nullptr)
-            m_lineEdit->setReadOnly(boolean());
-        else
-            m_textEdit->setReadOnly(boolean());
-    } else if (name == "LimitText" && m_lineEdit != nullptr) {
-        const int limit = std::get<qint32>(record.value);
-        m_lineEdit->setMaxLength(limit > 0 ? limit : 32767);
-    } else if (name == "Text") {
-        SetText(std::get<QString>(record.value));
-    } else if (name == "TextColor" || name == "BackColor") {
-        QPalette p = editor()->palette();
-        p.setColor(name == "TextColor" ? QPalette::Text : QPalette::Base,
-                   QColor::fromRgb(std::get<Colour>(record.value).rgb));
-        editor()->setPalette(p);
-    } else if (name == "Alignment" && m_lineEdit != nullptr) {
-        const int align = std::get<qint32>(record.value);
-        m_lineEdit->setAlignment(align == 2   ? Qt::AlignHCenter
-                                 : align == 3 ? Qt::AlignRight
-                                              : Qt::AlignLeft);
-    }
+    // The edit field's own records stand in two runs, around its visibility and font.
+    using Rows = ControlProperties::Rows;
+    const auto colour = [](EditField &field, QPalette::ColorRole role, Colour colour) {
+        QPalette p = field.editor()->palette();
+        p.setColor(role, QColor::fromRgb(colour.rgb));
+        field.editor()->setPalette(p);
+    };
+    static const ControlProperties table(
+        "EditField",
+        HeaderRows() +
+            Rows{
+                {prop::Border, true,
+                 [](EditField &field, bool on) {
+                     field.m_border = on;
+                     if (field.m_lineEdit != nullptr)
+                         field.m_lineEdit->setFrame(on);
+                     else
+                         field.m_textEdit->setFrameShape(on ? QFrame::StyledPanel
+                                                            : QFrame::NoFrame);
+                 }},
+                {prop::Multiline, false,
+                 [](EditField &field, bool on) {
+                     if (on)
+                         field.makeMultiline();
+                 }},
+                {prop::ScrollbarHorizontal, false,
+                 [](EditField &field, bool on) {
+                     if (field.m_textEdit == nullptr)
+                         return;
+                     field.m_textEdit->setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAsNeeded
+                                                                       : Qt::ScrollBarAlwaysOff);
+                     field.m_textEdit->setLineWrapMode(on ? QTextEdit::NoWrap
+                                                          : QTextEdit::WidgetWidth);
+                 }},
+                {prop::ScrollbarVertical, true,
+                 [](EditField &field, bool on) {
+                     if (field.m_textEdit != nullptr)
+                         field.m_textEdit->setVerticalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOn
+                                                                         : Qt::ScrollBarAlwaysOff);
+                 }},
+                {prop::Styled, false,
+                 [](EditField &field, bool on) {
+                     if (field.m_textEdit != nullptr)
+                         field.m_textEdit->setAcceptRichText(on);
+                 }},
+                {prop::Password, false,
+                 [](EditField &field, bool on) {
+                     if (field.m_lineEdit != nullptr)
+                         field.m_lineEdit->setEchoMode(on ? QLineEdit::Password
+                                                          : QLineEdit::Normal);
+                 }},
+                {prop::UseFocusRing, true},
+                {prop::TextColor, Colour{0x000000},
+                 [colour](EditField &field, Colour c) { colour(field, QPalette::Text, c); }},
+                {prop::BackColor, Colour{0xFFFFFF},
+                 [colour](EditField &field, Colour c) { colour(field, QPalette::Base, c); }},
+            } +
+            EnabledRows() + Rows{{prop::Format, QString()}} + VisibilityRows() + FontRows() +
+            Rows{
+                {prop::Text, QString(),
+                 [](EditField &field, const QString &text) { field.SetText(text); }},
+                {prop::Mask, QString()},
+                {prop::ReadOnly, false,
+                 [](EditField &field, bool on) {
+                     if (field.m_lineEdit != nullptr)
+                         field.m_lineEdit->setReadOnly(on);
+                     else
+                         field.m_textEdit->setReadOnly(on);
+                 }},
+                {prop::LimitText, 0,
+                 [](EditField &field, qint32 limit) {
+                     if (field.m_lineEdit != nullptr)
+                         field.m_lineEdit->setMaxLength(limit > 0 ? limit : 32767);
+                 }},
+                {prop::AcceptTabs, false},
+                {prop::Alignment, 0,
+                 [](EditField &field, qint32 align) {
+                     if (field.m_lineEdit != nullptr)
+                         field.m_lineEdit->setAlignment(align == 2   ? Qt::AlignHCenter
+                                                        : align == 3 ? Qt::AlignRight
+                                                                     : Qt::AlignLeft);
+                 }},
+            } +
+            DataBindingRows() + ParentRows());
+    return table;
 }
 
 } // namespace framework

@@ -17,10 +17,10 @@ class EditField : public QWidget, public RectControl
     Q_OBJECT
 public:
     EditField();
-    const char *className() const override { return "EditField"; }
-    QList<EventDeclaration> declaredEvents() const override { return {{"Open", "(  )"}}; }
+    static const ControlProperties &classProperties();
+    const ControlProperties &properties() const override { return classProperties(); }
+    QList<EventDeclaration> declaredEvents() const override { return {Open}; }
     QWidget *widget() override { return this; }
-    const PropertySchema &schema() const override { return EditFieldSchema(); }
 
     // The whole text; line breaks of a multi-line field come back as carriage returns.
     QString Text() const;
@@ -32,7 +32,6 @@ public:
     QTextEdit *textEdit() const { return m_textEdit; }
 
 protected:
-    void applyClassProperty(const PropertyRecord &record) override;
     void applyFont(const QFont &font) override;
     void resizeEvent(QResizeEvent *event) override;
 

@@ -3,10 +3,17 @@
 namespace framework
 {
 
-void GroupBox::applyClassProperty(const PropertyRecord &record)
+const ControlProperties &GroupBox::classProperties()
 {
-    if (record.name == "Caption")
-        setTitle(std::get<QString>(record.value));
+    using Rows = ControlProperties::Rows;
+    static const ControlProperties table(
+        "GroupBox", HeaderRows() +
+                        Rows{
+                            {prop::Caption, QString(),
+                             [](GroupBox &box, const QString &caption) { box.setTitle(caption); }},
+                        } +
+                        EnabledRows() + VisibilityRows() + FontRows() + ParentRows());
+    return table;
 }
 
 } // namespace framework

@@ -13,13 +13,10 @@ class GroupBox : public QGroupBox, public RectControl
     Q_OBJECT
 public:
     GroupBox() = default;
-    const char *className() const override { return "GroupBox"; }
-    QList<EventDeclaration> declaredEvents() const override { return {{"Open", "(  )"}}; }
+    static const ControlProperties &classProperties();
+    const ControlProperties &properties() const override { return classProperties(); }
+    QList<EventDeclaration> declaredEvents() const override { return {Open}; }
     QWidget *widget() override { return this; }
-    const PropertySchema &schema() const override { return GroupBoxSchema(); }
-
-protected:
-    void applyClassProperty(const PropertyRecord &record) override;
 };
 
 } // namespace framework

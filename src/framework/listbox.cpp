@@ -35,9 +35,7 @@ public:
         painter->setClipRect(QRect(QPoint(0, 0), option.rect.size()));
         Graphics graphics(painter, option.rect.size());
         const bool handled =
-            m_list
-                ->raiseEvent<bool, Graphics *, int, int>(QStringLiteral("CellBackgroundPaint"),
-                                                         &graphics, index.row(), index.column())
+            m_list->raiseEvent(CellBackgroundPaint, &graphics, index.row(), index.column())
                 .value_or(false);
         painter->restore();
         if (!handled)
@@ -64,14 +62,14 @@ Listbox::Listbox()
 
 QList<EventDeclaration> Listbox::declaredEvents() const
 {
-    return {{"Open", "(  )"},
-            {"KeyDown", "( String ) as Boolean"},
-            {"CellBackgroundPaint", "( Graphics, Int32, Int32 ) as Boolean"},
-            {"DropObject", "( DragItem, Int32 )"},
-            {"ConstructContextualMenu", "( MenuItem, Int32, Int32 ) as Boolean"},
-            {"ContextualMenuAction", "( MenuItem ) as Boolean"},
-            {"MouseDown", "( Int32, Int32 ) as Boolean"},
-            {"CellClick", "( Int32, Int32, Int32, Int32 ) as Boolean"}};
+    return {Open,
+            KeyDown,
+            CellBackgroundPaint,
+            DropObject,
+            ConstructContextualMenu,
+            ContextualMenuAction,
+            MouseDown,
+            CellClick};
 }
 
 void Listbox::AddRow(const QString &text)
@@ -227,42 +225,75 @@ QStringList Listbox::acceptedFiles(const QMimeData *mime, QStringList *unnamable
     return files;
 }
 
-void Listbox::applyClassProperty(const PropertyRecord &record)
+const ControlProperties &Listbox::classProperties()
 {
-    const QByteArray &name = record.name;
-    const auto integer = [&] { return std::get<qint32>(record.value); };
-    const auto boolean = [&] { return std::get<bool>(record.value); };
-    if (name == "ColumnCount") {
-        setColumnCount(qMax(1, integer()));
-    } else if (name == "HasHeading") {
-        setHeaderHidden(!boolean());
-    } else if (name == "InitialValue") {
-        // The first line holds the headings, tab-separated; further lines are rows.
-        const QStringList lines = std::get<QString>(record.value).split(u'\r');
-        const QStringList headings = lines.value(0).split(u'\t');
-        for (int column = 0; column < columnCount() && column < headings.size(); ++column)
-            SetHeading(column, headings[column]);
-        for (int i = 1; i < lines.size(); ++i)
-            AddRow(lines[i].section(u'\t', 0, 0));
-    } else if (name == "HeadingIndex") {
-        m_headingIndex = integer();
-    } else if (name == "ScrollbarHorizontal") {
-        setHorizontalScrollBarPolicy(boolean() ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-    } else if (name == "ScrollBarVertical") {
-        setVerticalScrollBarPolicy(boolean() ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-    } else if (name == "EnableDragReorder") {
-        setDragEnabled(boolean());
-        setDragDropMode(boolean() ? QAbstractItemView::InternalMove
-                                  : QAbstractItemView::NoDragDrop);
-        setDefaultDropAction(Qt::MoveAction);
-        setDropIndicatorShown(boolean());
-        setAcceptDrops(true);
-    } else if (name == "SelectionType") {
-        setSelectionMode(integer() == 1 ? QAbstractItemView::ExtendedSelection
-                                        : QAbstractItemView::SingleSelection);
-    } else if (name == "ColumnsResizable") {
-        header()->setSectionResizeMode(boolean() ? QHeaderView::Interactive : QHeaderView::Stretch);
-    }
+    using Rows = ControlProperties::Rows;
+    static const ControlProperties table(
+        "Listbox",
+        HeaderRows() + VisibilityRows() + EnabledRows() +
+            Rows{
+                {prop::ColumnCount, 1,
+                 [](Listbox &list, qint32 count) { list.setColumnCount(qMax(1, count)); }},
+                {prop::ColumnWidths, QString()},
+                {prop::HasHeading, false,
+                 [](Listbox &list, bool on) { list.setHeaderHidden(!on); }},
+                {prop::UseFocusRing, true},
+                // The first line holds the headings, tab-separated; further lines are rows.
+                {prop::InitialValue, QString(),
+                 [](Listbox &list, const QString &value) {
+                     const QStringList lines = value.split(u'\r');
+                     const QStringList headings = lines.value(0).split(u'\t');
+                     for (int column = 0; column < list.columnCount() && column < headings.size();
+                          ++column)
+                         list.SetHeading(column, headings[column]);
+                     for (int i = 1; i < lines.size(); ++i)
+                         list.AddRow(lines[i].section(u'\t', 0, 0));
+                 }},
+                {prop::HeadingIndex, -1, &Listbox::m_headingIndex},
+                {prop::ScrollbarHorizontal, false,
+                 [](Listbox &list, bool on) {
+                     list.setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAsNeeded
+                                                          : Qt::ScrollBarAlwaysOff);
+                 }},
+                {prop::ScrollBarVertical, true,
+                 [](Listbox &list, bool on) {
+                     list.setVerticalScrollBarPolicy(on ? Qt::ScrollBarAsNeeded
+                                                        : Qt::ScrollBarAlwaysOff);
+                 }},
+                {prop::GridLinesHorizontal, 0},
+                {prop::GridLinesVertical, 0},
+                {prop::DefaultRowHeight, -1},
+                {prop::ScrollWidth, -1},
+                {prop::ScrollOffset, 0},
+            } +
+            FontRows() +
+            Rows{
+                {prop::Hierarchical, false},
+                {prop::EnableDrag, false},
+                {prop::EnableDragReorder, false,
+                 [](Listbox &list, bool on) {
+                     list.setDragEnabled(on);
+                     list.setDragDropMode(on ? QAbstractItemView::InternalMove
+                                             : QAbstractItemView::NoDragDrop);
+                     list.setDefaultDropAction(Qt::MoveAction);
+                     list.setDropIndicatorShown(on);
+                     list.setAcceptDrops(true);
+                 }},
+                {prop::RequiresSelection, false},
+                {prop::SelectionType, 0,
+                 [](Listbox &list, qint32 type) {
+                     list.setSelectionMode(type == 1 ? QAbstractItemView::ExtendedSelection
+                                                     : QAbstractItemView::SingleSelection);
+                 }},
+                {prop::ColumnsResizable, false,
+                 [](Listbox &list, bool on) {
+                     list.header()->setSectionResizeMode(on ? QHeaderView::Interactive
+                                                            : QHeaderView::Stretch);
+                 }},
+                {prop::AutoHideScrollbars, true},
+            } +
+            DataBindingRows() + ParentRows());
+    return table;
 }
 
 void Listbox::keyPressEvent(QKeyEvent *event)
@@ -272,7 +303,7 @@ void Listbox::keyPressEvent(QKeyEvent *event)
         key = QString(QChar(8));
     else if (event->key() == Qt::Key_Delete)
         key = QString(QChar(127));
-    if (raiseEvent<bool, QString>(QStringLiteral("KeyDown"), key).value_or(false)) {
+    if (raiseEvent(KeyDown, key).value_or(false)) {
         event->accept();
         return;
     }
@@ -282,15 +313,14 @@ void Listbox::keyPressEvent(QKeyEvent *event)
 void Listbox::mousePressEvent(QMouseEvent *event)
 {
     const QPoint at = event->position().toPoint();
-    if (raiseEvent<bool, int, int>(QStringLiteral("MouseDown"), at.x(), at.y()).value_or(false))
+    if (raiseEvent(MouseDown, at.x(), at.y()).value_or(false))
         return;
     QTreeWidget::mousePressEvent(event);
     // The view's mouse events come in the viewport's coordinates.
     const QModelIndex index = indexAt(at);
     if (index.isValid()) {
         const QRect cell = visualRect(index);
-        raiseEvent<bool, int, int, int, int>(QStringLiteral("CellClick"), index.row(),
-                                             index.column(), at.x() - cell.x(), at.y() - cell.y());
+        raiseEvent(CellClick, index.row(), index.column(), at.x() - cell.x(), at.y() - cell.y());
     }
 }
 
@@ -298,14 +328,12 @@ void Listbox::contextMenuEvent(QContextMenuEvent *event)
 {
     MenuItem base;
     const QPoint at = event->pos();
-    const bool show = raiseEvent<bool, MenuItem *, int, int>(
-                          QStringLiteral("ConstructContextualMenu"), &base, at.x(), at.y())
-                          .value_or(false);
+    const bool show = raiseEvent(ConstructContextualMenu, &base, at.x(), at.y()).value_or(false);
     if (!show || base.Count() == 0)
         return;
     QAction *chosen = Desktop().PopUpMenu(base.menu(), event->globalPos());
     if (MenuItem *item = MenuItem::fromAction(chosen))
-        raiseEvent<bool, MenuItem *>(QStringLiteral("ContextualMenuAction"), item);
+        raiseEvent(ContextualMenuAction, item);
     event->accept();
 }
 
@@ -352,7 +380,7 @@ void Listbox::dropEvent(QDropEvent *event)
     event->setDropAction(Qt::CopyAction);
     event->accept();
     DragItem items(files, unnamable);
-    raiseVoidEvent<DragItem *, int>(QStringLiteral("DropObject"), &items, int(event->dropAction()));
+    raiseEvent(DropObject, &items, int(event->dropAction()));
 }
 
 } // namespace framework

@@ -18,11 +18,21 @@ class Listbox : public QTreeWidget, public RectControl
 {
     Q_OBJECT
 public:
+    // The list's events besides Open and MouseDown.
+    static constexpr Event<bool(QString)> KeyDown{"KeyDown"};
+    static constexpr Event<bool(Graphics *, qint32, qint32)> CellBackgroundPaint{
+        "CellBackgroundPaint"};
+    static constexpr Event<void(DragItem *, qint32)> DropObject{"DropObject"};
+    static constexpr Event<bool(MenuItem *, qint32, qint32)> ConstructContextualMenu{
+        "ConstructContextualMenu"};
+    static constexpr Event<bool(MenuItem *)> ContextualMenuAction{"ContextualMenuAction"};
+    static constexpr Event<bool(qint32, qint32, qint32, qint32)> CellClick{"CellClick"};
+
     Listbox();
-    const char *className() const override { return "Listbox"; }
+    static const ControlProperties &classProperties();
+    const ControlProperties &properties() const override { return classProperties(); }
     QList<EventDeclaration> declaredEvents() const override;
     QWidget *widget() override { return this; }
-    const PropertySchema &schema() const override { return ListboxSchema(); }
 
     void AddRow(const QString &text);
     int LastIndex() const { return m_lastIndex; }
@@ -54,7 +64,6 @@ public:
     QStringList acceptedFiles(const QMimeData *mime, QStringList *unnamable = nullptr) const;
 
 protected:
-    void applyClassProperty(const PropertyRecord &record) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;

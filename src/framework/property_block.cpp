@@ -1,5 +1,7 @@
 #include "framework/property_block.h"
 
+#include <algorithm>
+
 namespace framework
 {
 
@@ -88,61 +90,52 @@ private:
 
 } // namespace
 
-PropertyType PropertyRecord::type() const
+PropertySchema::PropertySchema(const char *className, QList<Entry> entries)
+    : m_className(className), m_entries(std::move(entries))
 {
-    switch (value.index()) {
-    case 0:
-        return PropertyType::Boolean;
-    case 1:
-        return PropertyType::Int32;
-    case 2:
-        return PropertyType::Colour;
-    default:
-        return PropertyType::Text;
+}
+
+qsizetype PropertySchema::indexOf(const QByteArray &name) const
+{
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        if (name == m_entries[i].name)
+            return i;
     }
-}
-
-PropertyRecord Bool(const char *name, bool value)
-{
-    return {QByteArray(name), value};
-}
-
-PropertyRecord Int32(const char *name, qint32 value)
-{
-    return {QByteArray(name), value};
-}
-
-PropertyRecord Color(const char *name, quint32 rgb)
-{
-    return {QByteArray(name), Colour{rgb & 0xFFFFFF}};
-}
-
-PropertyRecord Text(const char *name, const QString &value)
-{
-    return {QByteArray(name), value};
-}
-
-PropertySchema::PropertySchema(const char *className, std::initializer_list<Entry> entries)
-    : m_className(className), m_entries(entries)
-{
-}
-
-PropertySchema::PropertySchema(const char *className, const PropertySchema &base,
-                               std::initializer_list<Entry> entries)
-    : m_className(className), m_entries(base.m_entries)
-{
-    m_entries.append(QList<Entry>(entries));
+    return -1;
 }
 
 bool PropertySchema::typeOf(const QByteArray &name, PropertyType *type) const
 {
-    for (const Entry &entry : m_entries) {
-        if (name == entry.name) {
-            *type = entry.type;
-            return true;
+    const qsizetype index = indexOf(name);
+    if (index >= 0)
+        *type = m_entries[index].type;
+    return index >= 0;
+}
+
+PropertyBlock PropertySchema::block(const PropertyBlock &settings) const
+{
+    const auto fail = [this](const char *message, const QByteArray &name) {
+        throw PropertyBlockError(QString::fromLatin1(message)
+                                     .arg(QLatin1StringView(m_className), QString::fromLatin1(name))
+                                     .toStdString());
+    };
+    for (qsizetype i = 0; i < settings.size(); ++i) {
+        if (indexOf(settings[i].name) < 0)
+            fail("%1 has no property '%2'", settings[i].name);
+        for (qsizetype j = 0; j < i; ++j) {
+            if (settings[j].name == settings[i].name)
+                fail("%1 property '%2' is given twice", settings[i].name);
         }
     }
-    return false;
+    PropertyBlock block;
+    for (const Entry &entry : m_entries) {
+        const auto given =
+            std::find_if(settings.begin(), settings.end(),
+                         [&](const PropertyRecord &setting) { return setting.name == entry.name; });
+        block.append(
+            {QByteArray(entry.name), given != settings.end() ? given->value : entry.initial});
+    }
+    return block;
 }
 
 QByteArray EncodePropertyBlock(const PropertyBlock &block)
@@ -211,130 +204,6 @@ PropertyBlock DecodePropertyBlock(const QByteArray &bytes, const PropertySchema 
         }
     }
     return block;
-}
-
-namespace
-{
-using T = PropertyType;
-constexpr T B = T::Boolean;
-constexpr T I = T::Int32;
-constexpr T K = T::Colour;
-constexpr T S = T::Text;
-} // namespace
-
-const PropertySchema &WindowSchema()
-{
-    static const PropertySchema schema(
-        "Window",
-        {{"Placement", I},   {"Width", I},        {"Height", I},         {"MinWidth", I},
-         {"MinHeight", I},   {"MaxWidth", I},     {"MaxHeight", I},      {"Frame", I},
-         {"Composite", B},   {"HasBackColor", B}, {"BackColor", K},      {"Title", S},
-         {"Visible", B},     {"FullScreen", B},   {"MenuBarVisible", B}, {"CloseButton", B},
-         {"Resizeable", B},  {"LiveResize", B},   {"MaximizeButton", B}, {"MinimizeButton", B},
-         {"BalloonHelp", S}, {"MacProcID", I}});
-    return schema;
-}
-
-static const PropertySchema &controlSchema()
-{
-    static const PropertySchema schema("RectControl", {{"Name", S},
-                                                       {"Index", I},
-                                                       {"Left", I},
-                                                       {"Top", I},
-                                                       {"Width", I},
-                                                       {"Height", I},
-                                                       {"LockLeft", B},
-                                                       {"LockTop", B},
-                                                       {"LockRight", B},
-                                                       {"LockBottom", B},
-                                                       {"TabPanelIndex", I},
-                                                       {"TabIndex", I},
-                                                       {"Enabled", B},
-                                                       {"Visible", B},
-                                                       {"HelpTag", S},
-                                                       {"AutoDeactivate", B},
-                                                       {"TextFont", S},
-                                                       {"TextSize", I},
-                                                       {"Bold", B},
-                                                       {"Italic", B},
-                                                       {"Underline", B},
-                                                       {"InitialParent", S},
-                                                       {"DataSource", S},
-                                                       {"DataField", S},
-                                                       {"UseFocusRing", B},
-                                                       {"TextColor", K},
-                                                       {"Multiline", B},
-                                                       {"AcceptTabs", B},
-                                                       {"ScrollbarHorizontal", B},
-                                                       {"ScrollbarVertical", B}});
-    return schema;
-}
-
-const PropertySchema &GroupBoxSchema()
-{
-    static const PropertySchema schema("GroupBox", controlSchema(), {{"Caption", S}});
-    return schema;
-}
-
-const PropertySchema &StaticTextSchema()
-{
-    static const PropertySchema schema("StaticText", controlSchema(),
-                                       {{"Text", S}, {"TextAlign", I}});
-    return schema;
-}
-
-const PropertySchema &EditFieldSchema()
-{
-    static const PropertySchema schema("EditField", controlSchema(),
-                                       {{"Border", B},
-                                        {"Styled", B},
-                                        {"Password", B},
-                                        {"BackColor", K},
-                                        {"Format", S},
-                                        {"Text", S},
-                                        {"Mask", S},
-                                        {"ReadOnly", B},
-                                        {"LimitText", I},
-                                        {"Alignment", I}});
-    return schema;
-}
-
-const PropertySchema &PushButtonSchema()
-{
-    static const PropertySchema schema("PushButton", controlSchema(),
-                                       {{"Caption", S}, {"Default", B}, {"Cancel", B}});
-    return schema;
-}
-
-const PropertySchema &ListboxSchema()
-{
-    static const PropertySchema schema("Listbox", controlSchema(),
-                                       {{"ColumnCount", I},
-                                        {"ColumnWidths", S},
-                                        {"HasHeading", B},
-                                        {"InitialValue", S},
-                                        {"HeadingIndex", I},
-                                        {"ScrollBarVertical", B},
-                                        {"GridLinesHorizontal", I},
-                                        {"GridLinesVertical", I},
-                                        {"DefaultRowHeight", I},
-                                        {"_ScrollWidth", I},
-                                        {"_ScrollOffset", I},
-                                        {"Hierarchical", B},
-                                        {"EnableDrag", B},
-                                        {"EnableDragReorder", B},
-                                        {"RequiresSelection", B},
-                                        {"SelectionType", I},
-                                        {"ColumnsResizable", B},
-                                        {"AutoHideScrollbars", B}});
-    return schema;
-}
-
-const PropertySchema &CanvasSchema()
-{
-    static const PropertySchema schema("Canvas", controlSchema(),
-                                       {{"EraseBackground", B}, {"AcceptFocus", B}});
-    return schema;
 }
 
 } // namespace framework

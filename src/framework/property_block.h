@@ -4,8 +4,8 @@
 #include <QList>
 #include <QString>
 
-#include <initializer_list>
 #include <stdexcept>
+#include <type_traits>
 #include <variant>
 
 // Design-time property blocks: the stored form of a window's or a control's design-time values.
@@ -28,45 +28,82 @@ struct Colour {
     friend bool operator==(Colour, Colour) = default;
 };
 
+// The alternatives stand in the order of PropertyType.
 using PropertyValue = std::variant<bool, qint32, Colour, QString>;
 
+// A property by its stored name; V (bool, qint32, Colour or QString) is its type. Every property
+// is one constant of property_names.h, so a name is written once and a misspelt one does not
+// compile.
+template <typename V> struct Property {
+    const char *name;
+};
+
+template <typename V> constexpr PropertyType TypeOf()
+{
+    if constexpr (std::is_same_v<V, bool>)
+        return PropertyType::Boolean;
+    else if constexpr (std::is_same_v<V, qint32>)
+        return PropertyType::Int32;
+    else if constexpr (std::is_same_v<V, Colour>)
+        return PropertyType::Colour;
+    else {
+        static_assert(std::is_same_v<V, QString>,
+                      "a property holds bool, qint32, Colour or QString");
+        return PropertyType::Text;
+    }
+}
+
 struct PropertyRecord {
+    PropertyRecord() = default;
+    PropertyRecord(QByteArray name, PropertyValue value)
+        : name(std::move(name)), value(std::move(value))
+    {
+    }
+    // A record of that property: the value must be of the property's type.
+    template <typename V>
+    PropertyRecord(Property<V> property, std::type_identity_t<V> value)
+        : name(property.name), value(std::in_place_type<V>, std::move(value))
+    {
+    }
+
     QByteArray name;
     PropertyValue value;
 
-    PropertyType type() const;
+    PropertyType type() const { return PropertyType(value.index()); }
     friend bool operator==(const PropertyRecord &, const PropertyRecord &) = default;
 };
 
-// Record builders, so that a declaration reads like a table of names and values.
-PropertyRecord Bool(const char *name, bool value);
-PropertyRecord Int32(const char *name, qint32 value);
-PropertyRecord Color(const char *name, quint32 rgb);
-PropertyRecord Text(const char *name, const QString &value);
-
 using PropertyBlock = QList<PropertyRecord>;
 
-// Thrown for malformed bytes; the message says what is wrong and at which offset.
+// Thrown for malformed bytes, and for a declaration that gives a property its class does not
+// have; the message says what is wrong (and for bytes, at which offset).
 class PropertyBlockError : public std::runtime_error
 {
 public:
     using std::runtime_error::runtime_error;
 };
 
-// Answers the type of a property of the receiving class; false for a property it does not have.
+// The properties a class stores, in their stored order, each with its type and the value a
+// block holds when a declaration gives none: the decoder's types and the writer's order.
 class PropertySchema
 {
 public:
     struct Entry {
         const char *name;
         PropertyType type;
+        PropertyValue initial;
     };
-    PropertySchema(const char *className, std::initializer_list<Entry> entries);
-    PropertySchema(const char *className, const PropertySchema &base,
-                   std::initializer_list<Entry> entries);
+    PropertySchema(const char *className, QList<Entry> entries);
 
     const char *className() const { return m_className; }
+    // The entry's place in the stored order; -1 for a property the class does not have.
+    qsizetype indexOf(const QByteArray &name) const;
     bool typeOf(const QByteArray &name, PropertyType *type) const;
+
+    // The class's whole block: every property in stored order, with its value among `settings`
+    // or else its initial one. A setting the class has no property for, or one given twice,
+    // raises PropertyBlockError.
+    PropertyBlock block(const PropertyBlock &settings) const;
 
 private:
     const char *m_className;
@@ -75,14 +112,5 @@ private:
 
 QByteArray EncodePropertyBlock(const PropertyBlock &block);
 PropertyBlock DecodePropertyBlock(const QByteArray &bytes, const PropertySchema &schema);
-
-// The schemas of the framework's window and control classes.
-const PropertySchema &WindowSchema();
-const PropertySchema &GroupBoxSchema();
-const PropertySchema &StaticTextSchema();
-const PropertySchema &EditFieldSchema();
-const PropertySchema &PushButtonSchema();
-const PropertySchema &ListboxSchema();
-const PropertySchema &CanvasSchema();
 
 } // namespace framework

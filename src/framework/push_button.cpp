@@ -5,16 +5,23 @@ namespace framework
 
 PushButton::PushButton()
 {
-    connect(this, &QPushButton::clicked, this,
-            [this] { raiseVoidEvent(QStringLiteral("Action")); });
+    connect(this, &QPushButton::clicked, this, [this] { raiseEvent(Action); });
 }
 
-void PushButton::applyClassProperty(const PropertyRecord &record)
+const ControlProperties &PushButton::classProperties()
 {
-    if (record.name == "Caption")
-        setText(std::get<QString>(record.value));
-    else if (record.name == "Default")
-        m_default = std::get<bool>(record.value);
+    using Rows = ControlProperties::Rows;
+    static const ControlProperties table(
+        "PushButton",
+        HeaderRows() +
+            Rows{
+                {prop::Caption, QString(),
+                 [](PushButton &button, const QString &caption) { button.setText(caption); }},
+                {prop::Default, false, &PushButton::m_default},
+                {prop::Cancel, false},
+            } +
+            EnabledRows() + VisibilityRows() + FontRows() + ParentRows());
+    return table;
 }
 
 } // namespace framework

@@ -12,19 +12,15 @@ class PushButton : public QPushButton, public RectControl
 {
     Q_OBJECT
 public:
+    static constexpr Event<void()> Action{"Action"};
+
     PushButton();
-    const char *className() const override { return "PushButton"; }
-    QList<EventDeclaration> declaredEvents() const override
-    {
-        return {{"Open", "(  )"}, {"Action", "(  )"}};
-    }
+    static const ControlProperties &classProperties();
+    const ControlProperties &properties() const override { return classProperties(); }
+    QList<EventDeclaration> declaredEvents() const override { return {Open, Action}; }
     QWidget *widget() override { return this; }
-    const PropertySchema &schema() const override { return PushButtonSchema(); }
 
     bool isDefaultButton() const { return m_default; }
-
-protected:
-    void applyClassProperty(const PropertyRecord &record) override;
 
 private:
     bool m_default = false;

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 
+#include <limits>
+
 namespace framework
 {
 
@@ -15,56 +17,80 @@ QFont DesignFont(const QString &name)
     return font;
 }
 
-void RectControl::applyProperty(const PropertyRecord &record)
+ControlProperties::Rows RectControl::HeaderRows()
 {
-    const QByteArray &name = record.name;
-    const auto integer = [&] { return std::get<qint32>(record.value); };
-    const auto boolean = [&] { return std::get<bool>(record.value); };
-    if (name == "Name") {
-        widget()->setObjectName(std::get<QString>(record.value));
-    } else if (name == "Left") {
-        designRect.moveLeft(integer());
-    } else if (name == "Top") {
-        designRect.moveTop(integer());
-    } else if (name == "Width") {
-        designRect.setWidth(integer());
-    } else if (name == "Height") {
-        designRect.setHeight(integer());
-    } else if (name == "LockLeft") {
-        lockLeft = boolean();
-    } else if (name == "LockTop") {
-        lockTop = boolean();
-    } else if (name == "LockRight") {
-        lockRight = boolean();
-    } else if (name == "LockBottom") {
-        lockBottom = boolean();
-    } else if (name == "Enabled") {
-        widget()->setEnabled(boolean());
-    } else if (name == "Visible") {
-        m_visible = boolean();
-    } else if (name == "HelpTag") {
-        widget()->setToolTip(std::get<QString>(record.value));
-    } else if (name == "TextFont") {
-        m_font = DesignFont(std::get<QString>(record.value));
-        applyFont(m_font);
-    } else if (name == "TextSize") {
-        if (integer() > 0)
-            m_font.setPointSize(integer());
-        applyFont(m_font);
-    } else if (name == "Bold") {
-        m_font.setBold(boolean());
-        applyFont(m_font);
-    } else if (name == "Italic") {
-        m_font.setItalic(boolean());
-        applyFont(m_font);
-    } else if (name == "Underline") {
-        m_font.setUnderline(boolean());
-        applyFont(m_font);
-    } else if (name == "InitialParent") {
-        initialParent = std::get<QString>(record.value);
-    } else {
-        applyClassProperty(record);
-    }
+    return {
+        {prop::Name, QString(),
+         [](RectControl &c, const QString &name) { c.widget()->setObjectName(name); }},
+        {prop::Index, std::numeric_limits<qint32>::min()},
+        {prop::Left, 0, [](RectControl &c, qint32 left) { c.designRect.moveLeft(left); }},
+        {prop::Top, 0, [](RectControl &c, qint32 top) { c.designRect.moveTop(top); }},
+        {prop::Width, 0, [](RectControl &c, qint32 width) { c.designRect.setWidth(width); }},
+        {prop::Height, 0, [](RectControl &c, qint32 height) { c.designRect.setHeight(height); }},
+        {prop::LockLeft, false, &Control::lockLeft},
+        {prop::LockTop, false, &Control::lockTop},
+        {prop::LockRight, false, &Control::lockRight},
+        {prop::LockBottom, false, &Control::lockBottom},
+        {prop::TabPanelIndex, 0},
+        {prop::TabIndex, 0},
+    };
+}
+
+ControlProperties::Rows RectControl::VisibilityRows()
+{
+    return {
+        {prop::Visible, true, &RectControl::m_visible},
+        {prop::HelpTag, QString(),
+         [](RectControl &c, const QString &tag) { c.widget()->setToolTip(tag); }},
+        {prop::AutoDeactivate, true},
+    };
+}
+
+ControlProperties::Rows RectControl::EnabledRows()
+{
+    return {{prop::Enabled, true, [](RectControl &c, bool on) { c.widget()->setEnabled(on); }}};
+}
+
+ControlProperties::Rows RectControl::FontRows()
+{
+    return {
+        {prop::TextFont, QStringLiteral("System"),
+         [](RectControl &c, const QString &name) {
+             c.m_font = DesignFont(name);
+             c.applyFont(c.m_font);
+         }},
+        {prop::TextSize, 0,
+         [](RectControl &c, qint32 size) {
+             if (size > 0)
+                 c.m_font.setPointSize(size);
+             c.applyFont(c.m_font);
+         }},
+        {prop::Bold, false,
+         [](RectControl &c, bool on) {
+             c.m_font.setBold(on);
+             c.applyFont(c.m_font);
+         }},
+        {prop::Italic, false,
+         [](RectControl &c, bool on) {
+             c.m_font.setItalic(on);
+             c.applyFont(c.m_font);
+         }},
+        {prop::Underline, false,
+         [](RectControl &c, bool on) {
+             c.m_font.setUnderline(on);
+             c.applyFont(c.m_font);
+         }},
+    };
+}
+
+ControlProperties::Rows RectControl::DataBindingRows()
+{
+    return {{prop::DataSource, QString()}, {prop::DataField, QString()}};
+}
+
+ControlProperties::Rows RectControl::ParentRows()
+{
+    return {{prop::InitialParent, QString(), &Control::initialParent}};
 }
 
 void RectControl::finishProperties()

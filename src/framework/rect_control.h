@@ -1,30 +1,36 @@
 #pragma once
 
 #include "framework/control.h"
-#include "framework/property_block.h"
+#include "framework/property_table.h"
 
 #include <QFont>
 
 namespace framework
 {
 
-// Design-time values every control class shares (name, place, locks, font, visibility,
-// parent), applied record by record; the class-specific ones go to applyClassProperty.
+// A control class of a window's design: each class gives its property table (a static
+// classProperties() that properties() returns), whose class name is the control's class name.
 class RectControl : public Control
 {
 public:
-    virtual const PropertySchema &schema() const = 0;
+    const char *className() const final { return properties().className(); }
+    virtual const ControlProperties &properties() const = 0;
 
-    // Applies one record; records a class does not act on are accepted and ignored.
-    void applyProperty(const PropertyRecord &record);
     // Called after the last record: settles the parent, the place and the visibility.
     void finishProperties();
 
-    // The control's font, from its TextFont, TextSize, Bold, Italic and Underline.
-
 protected:
-    virtual void applyClassProperty(const PropertyRecord &record) = 0;
     virtual void applyFont(const QFont &font) { widget()->setFont(font); }
+
+    // The runs of records that the control classes share, each in the order they store it,
+    // with the framework's usual values: Name to TabIndex; Visible, HelpTag and AutoDeactivate;
+    // Enabled; TextFont to Underline; DataSource and DataField (stored empty); InitialParent.
+    static ControlProperties::Rows HeaderRows();
+    static ControlProperties::Rows VisibilityRows();
+    static ControlProperties::Rows EnabledRows();
+    static ControlProperties::Rows FontRows();
+    static ControlProperties::Rows DataBindingRows();
+    static ControlProperties::Rows ParentRows();
 
 private:
     QFont m_font;

@@ -7,8 +7,7 @@ namespace framework
 
 void SetProperties(RectControl *control, const QByteArray &block)
 {
-    for (const PropertyRecord &record : DecodePropertyBlock(block, control->schema()))
-        control->applyProperty(record);
+    control->properties().apply(*control, block);
     control->finishProperties();
 }
 

@@ -17,27 +17,39 @@ void StaticText::SetText(const QString &text)
     setText(shown);
 }
 
-void StaticText::applyClassProperty(const PropertyRecord &record)
+const ControlProperties &StaticText::classProperties()
 {
-    if (record.name == "Text") {
-        SetText(std::get<QString>(record.value));
-    } else if (record.name == "TextAlign") {
-        const int align = std::get<qint32>(record.value);
-        const Qt::Alignment horizontal = align == 1   ? Qt::AlignHCenter
-                                         : align == 2 ? Qt::AlignRight
-                                                      : Qt::AlignLeft;
-        setAlignment(horizontal | (wordWrap() ? Qt::AlignTop : Qt::AlignVCenter));
-    } else if (record.name == "TextColor") {
-        QPalette p = palette();
-        p.setColor(QPalette::WindowText, QColor::fromRgb(std::get<Colour>(record.value).rgb));
-        setPalette(p);
-    } else if (record.name == "Multiline") {
-        // One line sits in the middle of its height, beside the field it names.
-        const bool multiline = std::get<bool>(record.value);
-        setWordWrap(multiline);
-        setAlignment((alignment() & Qt::AlignHorizontal_Mask) |
-                     (multiline ? Qt::AlignTop : Qt::AlignVCenter));
-    }
+    using Rows = ControlProperties::Rows;
+    static const ControlProperties table(
+        "StaticText",
+        HeaderRows() +
+            Rows{
+                {prop::Text, QString(),
+                 [](StaticText &label, const QString &text) { label.SetText(text); }},
+                {prop::TextAlign, 0,
+                 [](StaticText &label, qint32 align) {
+                     const Qt::Alignment horizontal = align == 1   ? Qt::AlignHCenter
+                                                      : align == 2 ? Qt::AlignRight
+                                                                   : Qt::AlignLeft;
+                     label.setAlignment(horizontal |
+                                        (label.wordWrap() ? Qt::AlignTop : Qt::AlignVCenter));
+                 }},
+                {prop::TextColor, Colour{0x000000},
+                 [](StaticText &label, Colour colour) {
+                     QPalette p = label.palette();
+                     p.setColor(QPalette::WindowText, QColor::fromRgb(colour.rgb));
+                     label.setPalette(p);
+                 }},
+                // One line sits in the middle of its height, beside the field it names.
+                {prop::Multiline, false,
+                 [](StaticText &label, bool multiline) {
+                     label.setWordWrap(multiline);
+                     label.setAlignment((label.alignment() & Qt::AlignHorizontal_Mask) |
+                                        (multiline ? Qt::AlignTop : Qt::AlignVCenter));
+                 }},
+            } +
+            EnabledRows() + VisibilityRows() + FontRows() + DataBindingRows() + ParentRows());
+    return table;
 }
 
 } // namespace framework

@@ -13,16 +13,13 @@ class StaticText : public QLabel, public RectControl
     Q_OBJECT
 public:
     StaticText();
-    const char *className() const override { return "StaticText"; }
-    QList<EventDeclaration> declaredEvents() const override { return {{"Open", "(  )"}}; }
+    static const ControlProperties &classProperties();
+    const ControlProperties &properties() const override { return classProperties(); }
+    QList<EventDeclaration> declaredEvents() const override { return {Open}; }
     QWidget *widget() override { return this; }
-    const PropertySchema &schema() const override { return StaticTextSchema(); }
 
     QString Text() const { return m_text; }
     void SetText(const QString &text);
-
-protected:
-    void applyClassProperty(const PropertyRecord &record) override;
 
 private:
     QString m_text;

@@ -1,6 +1,5 @@
 #include "framework/window.h"
 
-#include "framework/control_factory.h"
 #include "framework/menu_item.h"
 #include "framework/rect_control.h"
 #include "framework/set_properties.h"
@@ -11,6 +10,8 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QShortcut>
+
+#include <algorithm>
 
 namespace framework
 {
@@ -63,7 +64,7 @@ void Window::Construct()
     CreateControls();
     for (const QString &name : std::as_const(m_controlOrder)) {
         if (Control *control = asControl(m_controls.value(name)))
-            control->raiseVoidEvent(QStringLiteral("Open"));
+            control->raiseEvent(Control::Open);
     }
     AddMenuHandlers();
     if (m_design.visible)
@@ -102,12 +103,47 @@ void Window::AddControl(const QString &name, QWidget *control)
     m_controls.insert(name, control);
 }
 
-void Window::CreateControl(const char *controlClass, const QString &name, const QByteArray &block)
+void Window::CreateDeclaredControls(const QList<ControlDeclaration> &controls,
+                                    const QList<EventBinding> &bindings)
 {
-    RectControl *control = checkNil(NewControl(controlClass), controlClass);
-    AddControl(name, control->widget());
+    for (const EventBinding &binding : bindings) {
+        if (std::none_of(controls.begin(), controls.end(), [&](const ControlDeclaration &c) {
+                return qstrcmp(c.name, binding.control) == 0;
+            }))
+            throw NilObjectException(QStringLiteral("no control named %1 in %2 for the %3 binding")
+                                         .arg(QLatin1StringView(binding.control),
+                                              QLatin1StringView(m_className),
+                                              QLatin1StringView(binding.event)));
+    }
+    for (const ControlDeclaration &control : controls) {
+        createControl(control);
+        for (const EventBinding &binding : bindings) {
+            if (qstrcmp(binding.control, control.name) == 0)
+                bind(binding);
+        }
+    }
+}
+
+void Window::createControl(const ControlDeclaration &declaration)
+{
+    const QString name = QString::fromLatin1(declaration.name);
+    AddControl(name, declaration.create()->widget());
     auto *registered = dynamic_cast<RectControl *>(asControl(ControlByName(name)));
-    SetProperties(checkNil(registered, "control"), block);
+    SetProperties(checkNil(registered, "control"), declaration.block);
+}
+
+void Window::bind(const EventBinding &binding)
+{
+    QWidget *widget = ControlByName(QString::fromLatin1(binding.control));
+    Control *control = checkNil(asControl(widget), binding.control);
+    BoundHandler handler = binding.handler(this);
+    if (!handler.takes(widget))
+        throw IllegalCastException(
+            QStringLiteral("the %1 handler of %2 in %3 takes another class of control than %4")
+                .arg(QLatin1StringView(binding.event), QLatin1StringView(binding.control),
+                     QLatin1StringView(m_className), QLatin1StringView(control->className())));
+    control->InstallEventHandler(QString::fromLatin1(binding.event), handler.signature,
+                                 std::move(handler.delegate));
 }
 
 QWidget *Window::ControlByName(const QString &name) const
@@ -230,42 +266,43 @@ bool Window::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
+const PropertyTable<Window::Design> &Window::classProperties()
+{
+    // Frame, Composite, HasBackColor, BackColor, FullScreen, MenuBarVisible, LiveResize,
+    // BalloonHelp and MacProcID are read but change nothing here.
+    using Rows = PropertyTable<Design>::Rows;
+    static const PropertyTable<Design> table(
+        "Window", Rows{
+                      {prop::Placement, 0, &Design::placement},
+                      {prop::Width, 0, &Design::width},
+                      {prop::Height, 0, &Design::height},
+                      {prop::MinWidth, 64, &Design::minWidth},
+                      {prop::MinHeight, 64, &Design::minHeight},
+                      {prop::MaxWidth, 32000, &Design::maxWidth},
+                      {prop::MaxHeight, 32000, &Design::maxHeight},
+                      {prop::Frame, 0},
+                      {prop::Composite, false},
+                      {prop::HasBackColor, false},
+                      {prop::BackColor, Colour{0xFFFFFF}},
+                      {prop::Title, QString(), &Design::title},
+                      {prop::Visible, true, &Design::visible},
+                      {prop::FullScreen, false},
+                      {prop::MenuBarVisible, true},
+                      {prop::CloseButton, true, &Design::closeButton},
+                      {prop::Resizeable, true, &Design::resizeable},
+                      {prop::LiveResize, true},
+                      {prop::MaximizeButton, true, &Design::maximizeButton},
+                      {prop::MinimizeButton, true, &Design::minimizeButton},
+                      {prop::BalloonHelp, QString()},
+                      {prop::MacProcID, 0},
+                  });
+    return table;
+}
+
 void SetProperties(Window *window, const QByteArray &block)
 {
     Window::Design design = window->design();
-    for (const PropertyRecord &record : DecodePropertyBlock(block, WindowSchema())) {
-        const QByteArray &name = record.name;
-        const auto integer = [&] { return std::get<qint32>(record.value); };
-        const auto boolean = [&] { return std::get<bool>(record.value); };
-        if (name == "Placement")
-            design.placement = integer();
-        else if (name == "Width")
-            design.width = integer();
-        else if (name == "Height")
-            design.height = integer();
-        else if (name == "MinWidth")
-            design.minWidth = integer();
-        else if (name == "MinHeight")
-            design.minHeight = integer();
-        else if (name == "MaxWidth")
-            design.maxWidth = integer();
-        else if (name == "MaxHeight")
-            design.maxHeight = integer();
-        else if (name == "Title")
-            design.title = std::get<QString>(record.value);
-        else if (name == "Visible")
-            design.visible = boolean();
-        else if (name == "CloseButton")
-            design.closeButton = boolean();
-        else if (name == "Resizeable")
-            design.resizeable = boolean();
-        else if (name == "MaximizeButton")
-            design.maximizeButton = boolean();
-        else if (name == "MinimizeButton")
-            design.minimizeButton = boolean();
-        // Frame, Composite, HasBackColor, BackColor, FullScreen, MenuBarVisible, LiveResize,
-        // BalloonHelp and MacProcID are read but change nothing here.
-    }
+    Window::classProperties().apply(design, block);
     window->ApplyDesign(design);
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "framework/control.h"
+#include "framework/control_blocks.h"
 #include "framework/event_delegate.h"
-#include "framework/property_block.h"
+#include "framework/property_table.h"
 #include "framework/runtime_exception.h"
 
 #include <QHash>
@@ -56,26 +57,17 @@ public:
     }
     QStringList controlNames() const { return m_controlOrder; }
 
-    // Creates a control of a framework class, registers it under `name` and applies its
-    // design-time property block: one control completely before the next.
-    void CreateControl(const char *controlClass, const QString &name, const QByteArray &block);
+    // _CreateControls0: creates the declared controls in their order, each one completely before
+    // the next: made, registered under its name, given its block, then bound to its handlers in
+    // the order of `bindings`. Every binding must bind: one that names a control not declared
+    // raises NilObjectException before any control is made, one that names an event the
+    // control's class does not raise NilObjectException, and one whose handler does not fit
+    // the event or the control IllegalCastException.
+    void CreateDeclaredControls(const QList<ControlDeclaration> &controls,
+                                const QList<EventBinding> &bindings);
 
     // The area the controls live in; design coordinates are relative to it.
     QWidget *content() const { return m_content; }
-
-    // Binds the handlers of one control from a bindings table, in table order.
-    template <typename W>
-    void BindEvents(W *self, const QString &controlName,
-                    std::initializer_list<EventBinding<W>> table)
-    {
-        for (const EventBinding<W> &row : table) {
-            if (controlName != QLatin1StringView(row.control))
-                continue;
-            Control *control = checkNil(asControl(ControlByName(controlName)), row.control);
-            control->InstallEventHandler(QString::fromLatin1(row.event),
-                                         QString::fromLatin1(row.signature), row.delegate(self));
-        }
-    }
 
     // Menu handlers by item name, consulted when this window is the frontmost one.
     void AddMenuHandler(const QString &itemName, std::function<bool()> handler);
@@ -94,6 +86,8 @@ public:
         bool closeButton = true, resizeable = true, maximizeButton = true, minimizeButton = true;
         QString title;
     };
+    // The window's property table, which applies a block to design values.
+    static const PropertyTable<Design> &classProperties();
     // Applies the design-time values; their size is the one the controls were laid out for.
     void ApplyDesign(const Design &design);
     const Design &design() const { return m_design; }
@@ -117,6 +111,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void createControl(const ControlDeclaration &declaration);
+    void bind(const EventBinding &binding);
     void applySize();
     void forget();
 

@@ -7,7 +7,6 @@
 #include "framework/desktop_services.h"
 #include "framework/edit_field.h"
 #include "framework/graphics.h"
-#include "framework/set_properties.h"
 #include "framework/static_text.h"
 #include "info_windows/about_pictures.h"
 #include "info_windows/about_window_design.h"
@@ -57,28 +56,18 @@ void AboutWindow::CreateControls()
 
 void AboutWindow::_CreateControls0()
 {
-    for (const about_window_design::ControlDeclaration &control : about_window_design::Controls()) {
-        const QString name = QString::fromLatin1(control.name);
-        CreateControl(control.controlClass, name, control.block);
-        BindControlEvents(name);
-    }
-}
-
-void AboutWindow::BindControlEvents(const QString &controlName)
-{
-    using framework::MakeDelegate;
-    BindEvents<AboutWindow>(
-        this, controlName,
-        {{"AppIconCanvas", "Paint", &MakeDelegate<&AboutWindow::AppIconCanvas_Paint>,
-          "( Graphics )"},
-         {"StatAppName", "Open", &MakeDelegate<&AboutWindow::StatAppName_Open>, "(  )"},
-         {"StatAppVersion", "Open", &MakeDelegate<&AboutWindow::StatAppVersion_Open>, "(  )"},
-         {"EditAppCredits", "Open", &MakeDelegate<&AboutWindow::EditAppCredits_Open>, "(  )"},
-         {"StatAppCopyright", "Open", &MakeDelegate<&AboutWindow::StatAppCopyright_Open>, "(  )"},
-         {"TarvexIconCanvas", "MouseDown", &MakeDelegate<&AboutWindow::TarvexIconCanvas_MouseDown>,
-          "( Int32, Int32 ) as Boolean"},
-         {"TarvexIconCanvas", "Paint", &MakeDelegate<&AboutWindow::TarvexIconCanvas_Paint>,
-          "( Graphics )"}});
+    using framework::Handler;
+    CreateDeclaredControls(
+        about_window_design::Controls(),
+        {
+            {"AppIconCanvas", "Paint", Handler<&AboutWindow::AppIconCanvas_Paint>},
+            {"StatAppName", "Open", Handler<&AboutWindow::StatAppName_Open>},
+            {"StatAppVersion", "Open", Handler<&AboutWindow::StatAppVersion_Open>},
+            {"EditAppCredits", "Open", Handler<&AboutWindow::EditAppCredits_Open>},
+            {"StatAppCopyright", "Open", Handler<&AboutWindow::StatAppCopyright_Open>},
+            {"TarvexIconCanvas", "MouseDown", Handler<&AboutWindow::TarvexIconCanvas_MouseDown>},
+            {"TarvexIconCanvas", "Paint", Handler<&AboutWindow::TarvexIconCanvas_Paint>},
+        });
 }
 
 void AboutWindow::AddMenuHandlers()

@@ -46,7 +46,6 @@ public:
 private:
     friend class TestAboutWindow;
 
-    void BindControlEvents(const QString &controlName);
     void SetCreditsFieldText(const QString &text, bool isMarkup);
     void SetupWindow();
     QString VersionString() const;

@@ -1,6 +1,8 @@
 #include "info_windows/about_window_design.h"
 
-#include "framework/control_blocks.h"
+#include "framework/canvas.h"
+#include "framework/edit_field.h"
+#include "framework/static_text.h"
 
 using namespace framework;
 
@@ -9,63 +11,53 @@ namespace about_window_design
 
 QByteArray WindowBlock()
 {
-    return EncodePropertyBlock(framework::WindowBlock({
-        .placement = 2,
-        .width = 284,
-        .height = 366,
-        .title = QString(),
-        .visible = true,
-        .closeButton = true,
-        .resizeable = false,
-        .liveResize = false,
-        .maximizeButton = false,
-        .minimizeButton = true,
-    }));
+    return framework::WindowBlock({
+        {prop::Placement, 2},
+        {prop::Width, 284},
+        {prop::Height, 366},
+        {prop::Title, QString()},
+        {prop::Visible, true},
+        {prop::CloseButton, true},
+        {prop::Resizeable, false},
+        {prop::LiveResize, false},
+        {prop::MaximizeButton, false},
+        {prop::MinimizeButton, true},
+    });
 }
 
 namespace
 {
 
-CommonValues font(int size, bool bold, bool autoDeactivate)
-{
-    CommonValues common;
-    common.textSize = size;
-    common.bold = bold;
-    common.autoDeactivate = autoDeactivate;
-    return common;
-}
-
 // The labels are centred on the box's middle line.
 ControlDeclaration label(const ControlPlace &place, const char *text, int size, bool bold,
                          bool multiline)
 {
-    return Declare("StaticText", place,
-                   StaticTextBlock(place, {.text = QString::fromLatin1(text),
-                                           .textAlign = 1,
-                                           .textColor = 0x000000,
-                                           .multiline = multiline,
-                                           .common = font(size, bold, false)}));
+    return Declare<StaticText>(place, {{prop::Text, QString::fromLatin1(text)},
+                                       {prop::TextAlign, 1},
+                                       {prop::TextColor, Colour{0x000000}},
+                                       {prop::Multiline, multiline},
+                                       {prop::TextSize, size},
+                                       {prop::Bold, bold},
+                                       {prop::AutoDeactivate, false}});
 }
 
 ControlDeclaration canvas(const ControlPlace &place, bool useFocusRing)
 {
-    return Declare("Canvas", place,
-                   CanvasBlock(place, {.eraseBackground = true,
-                                       .acceptFocus = false,
-                                       .acceptTabs = false,
-                                       .useFocusRing = useFocusRing,
-                                       .common = font(0, false, true)}));
+    return Declare<Canvas>(place, {{prop::EraseBackground, true},
+                                   {prop::AcceptFocus, false},
+                                   {prop::AcceptTabs, false},
+                                   {prop::UseFocusRing, useFocusRing},
+                                   {prop::AutoDeactivate, true}});
 }
 
 // The one control that follows all four edges of the box.
 ControlDeclaration creditsField()
 {
-    const ControlPlace place{"EditAppCredits", 0, 132, 284, 140, 3, true, true, true, true};
-    return Declare(
-        "EditField", place,
-        EditFieldBlock(place, ReadOnlyStyledField(QStringLiteral("Plain Text: kAppCredits\r"
-                                                                 "HTML Text: kAppCreditsHTML"),
-                                                  font(12, false, false))));
+    return Declare<EditField>(
+        {"EditAppCredits", 0, 132, 284, 140, 3, true, true, true, true},
+        ReadOnlyStyledField(QStringLiteral("Plain Text: kAppCredits\r"
+                                           "HTML Text: kAppCreditsHTML")) +
+            PropertyBlock{{prop::TextSize, 12}, {prop::AutoDeactivate, false}});
 }
 
 QList<ControlDeclaration> build()

@@ -4,49 +4,47 @@
 #include "core/tag_markup.h"
 #include "framework/control_blocks.h"
 #include "framework/edit_field.h"
-#include "framework/set_properties.h"
 #include "info_windows/text_document_styled_text.h"
 
 using namespace framework;
 
-namespace
+namespace help_window_design
 {
 
-QByteArray windowBlock()
+QByteArray WindowBlock()
 {
-    return EncodePropertyBlock(WindowBlock({
-        .placement = 0,
-        .width = 400,
-        .height = 400,
-        .title = QStringLiteral("Help"),
-        .visible = true,
-        .resizeable = true,
-        .liveResize = true,
-        .maximizeButton = false,
-        .minimizeButton = true,
-    }));
+    return framework::WindowBlock({
+        {prop::Placement, 0},
+        {prop::Width, 400},
+        {prop::Height, 400},
+        {prop::Title, QStringLiteral("Help")},
+        {prop::Visible, true},
+        {prop::Resizeable, true},
+        {prop::LiveResize, true},
+        {prop::MaximizeButton, false},
+        {prop::MinimizeButton, true},
+    });
 }
 
 // The field reaches 2 pixels past every edge of the 400 x 400 window, so its border lies outside
 // the window and its text area fills it; locked to all four edges, it keeps that overhang when the
 // window is resized.
-QByteArray fieldBlock()
+const QList<ControlDeclaration> &Controls()
 {
-    const ControlPlace place{"EditField1", -2, -2, 404, 404, 0, true, true, true, true};
-    CommonValues common;
-    common.autoDeactivate = false;
-    common.textSize = 12;
-    return EncodePropertyBlock(
-        EditFieldBlock(place, ReadOnlyStyledField(lumivu::HelpText(), common)));
+    static const QList<ControlDeclaration> controls{
+        Declare<EditField>({"EditField1", -2, -2, 404, 404, 0, true, true, true, true},
+                           ReadOnlyStyledField(lumivu::HelpText()) +
+                               PropertyBlock{{prop::AutoDeactivate, false}, {prop::TextSize, 12}})};
+    return controls;
 }
 
-} // namespace
+} // namespace help_window_design
 
 winHelp::winHelp() : Window(kClassName) {}
 
 void winHelp::Layout()
 {
-    SetProperties(this, windowBlock());
+    SetProperties(this, help_window_design::WindowBlock());
 }
 
 void winHelp::CreateControls()
@@ -56,9 +54,8 @@ void winHelp::CreateControls()
 
 void winHelp::_CreateControls0()
 {
-    CreateControl("EditField", QStringLiteral("EditField1"), fieldBlock());
-    BindEvents<winHelp>(this, QStringLiteral("EditField1"),
-                        {{"EditField1", "Open", &MakeDelegate<&winHelp::EditField1_Open>, "(  )"}});
+    CreateDeclaredControls(help_window_design::Controls(),
+                           {{"EditField1", "Open", Handler<&winHelp::EditField1_Open>}});
 }
 
 void winHelp::AddMenuHandlers()

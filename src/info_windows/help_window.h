@@ -23,9 +23,14 @@ public:
     void CreateControls() override;
     void AddMenuHandlers() override;
     void _CreateControls0();
-
-private:
 };
+
+// The Help window's design-time values: its window block and its one control.
+namespace help_window_design
+{
+QByteArray WindowBlock();
+const QList<framework::ControlDeclaration> &Controls();
+} // namespace help_window_design
 
 namespace instance
 {

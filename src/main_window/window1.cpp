@@ -18,8 +18,6 @@
 #include <QFileInfo>
 
 using framework::EditField;
-using framework::EventBinding;
-using framework::MakeDelegate;
 
 namespace
 {
@@ -54,32 +52,24 @@ void Window1::CreateControls()
 
 void Window1::_CreateControls0()
 {
+    using framework::Handler;
     // The bindings, in their order; each control's are made right after it is created.
-    const std::initializer_list<EventBinding<Window1>> bindings = {
-        {"PushButton1", "Action", &MakeDelegate<&Window1::PushButton1_Action>, "(  )"},
-        {"MainList1", "KeyDown", &MakeDelegate<&Window1::MainList1_KeyDown>,
-         "( String ) as Boolean"},
-        {"MainList1", "CellBackgroundPaint", &MakeDelegate<&Window1::MainList1_CellBackgroundPaint>,
-         "( Graphics, Int32, Int32 ) as Boolean"},
-        {"MainList1", "Open", &MakeDelegate<&Window1::MainList1_Open>, "(  )"},
-        {"MainList1", "DropObject", &MakeDelegate<&Window1::MainList1_DropObject>,
-         "( DragItem, Int32 )"},
-        {"MainList1", "ConstructContextualMenu",
-         &MakeDelegate<&Window1::MainList1_ConstructContextualMenu>,
-         "( MenuItem, Int32, Int32 ) as Boolean"},
-        {"MainList1", "ContextualMenuAction",
-         &MakeDelegate<&Window1::MainList1_ContextualMenuAction>, "( MenuItem ) as Boolean"},
-        {"MainList1", "MouseDown", &MakeDelegate<&Window1::MainList1_MouseDown>,
-         "( Int32, Int32 ) as Boolean"},
-        {"MainList1", "CellClick", &MakeDelegate<&Window1::MainList1_CellClick>,
-         "( Int32, Int32, Int32, Int32 ) as Boolean"},
-        {"PushButton2", "Action", &MakeDelegate<&Window1::PushButton2_Action>, "(  )"},
-    };
-    for (const window1_design::ControlDeclaration &control : window1_design::Controls()) {
-        const QString name = QString::fromLatin1(control.name);
-        CreateControl(control.controlClass, name, control.block);
-        BindEvents(this, name, bindings);
-    }
+    CreateDeclaredControls(
+        window1_design::Controls(),
+        {
+            {"PushButton1", "Action", Handler<&Window1::PushButton1_Action>},
+            {"MainList1", "KeyDown", Handler<&Window1::MainList1_KeyDown>},
+            {"MainList1", "CellBackgroundPaint", Handler<&Window1::MainList1_CellBackgroundPaint>},
+            {"MainList1", "Open", Handler<&Window1::MainList1_Open>},
+            {"MainList1", "DropObject", Handler<&Window1::MainList1_DropObject>},
+            {"MainList1", "ConstructContextualMenu",
+             Handler<&Window1::MainList1_ConstructContextualMenu>},
+            {"MainList1", "ContextualMenuAction",
+             Handler<&Window1::MainList1_ContextualMenuAction>},
+            {"MainList1", "MouseDown", Handler<&Window1::MainList1_MouseDown>},
+            {"MainList1", "CellClick", Handler<&Window1::MainList1_CellClick>},
+            {"PushButton2", "Action", Handler<&Window1::PushButton2_Action>},
+        });
 }
 
 void Window1::AddMenuHandlers()

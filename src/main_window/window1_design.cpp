@@ -1,6 +1,10 @@
 #include "main_window/window1_design.h"
 
-#include "framework/control_blocks.h"
+#include "framework/edit_field.h"
+#include "framework/group_box.h"
+#include "framework/listbox.h"
+#include "framework/push_button.h"
+#include "framework/static_text.h"
 
 using namespace framework;
 
@@ -9,61 +13,50 @@ namespace window1_design
 
 QByteArray WindowBlock()
 {
-    return EncodePropertyBlock(framework::WindowBlock({
-        .placement = 0,
-        .width = 505,
-        .height = 425,
-        .title = QStringLiteral("Lumivu Enabler"),
-        .visible = true,
-        .resizeable = false,
-        .liveResize = true,
-        .maximizeButton = false,
-        .minimizeButton = true,
-    }));
+    return framework::WindowBlock({
+        {prop::Placement, 0},
+        {prop::Width, 505},
+        {prop::Height, 425},
+        {prop::Title, QStringLiteral("Lumivu Enabler")},
+        {prop::Visible, true},
+        {prop::Resizeable, false},
+        {prop::LiveResize, true},
+        {prop::MaximizeButton, false},
+        {prop::MinimizeButton, true},
+    });
 }
 
 namespace
 {
 
-CommonValues in(const char *parent)
+PropertyRecord in(const char *parent)
 {
-    CommonValues common;
-    common.initialParent = QString::fromLatin1(parent);
-    return common;
+    return {prop::InitialParent, QString::fromLatin1(parent)};
 }
 
 ControlDeclaration label(const ControlPlace &place, const char *text)
 {
-    return Declare(
-        "StaticText", place,
-        StaticTextBlock(place, {.text = QString::fromUtf8(text), .common = in("GroupBox1")}));
+    return Declare<StaticText>(place, {{prop::Text, QString::fromUtf8(text)}, in("GroupBox1")});
 }
 
 ControlDeclaration field(const ControlPlace &place, const char *text)
 {
-    return Declare(
-        "EditField", place,
-        EditFieldBlock(place, {.text = QString::fromUtf8(text), .common = in("GroupBox1")}));
+    return Declare<EditField>(place, {{prop::Text, QString::fromUtf8(text)}, in("GroupBox1")});
 }
 
 ControlDeclaration goButton(const ControlPlace &place, const char *group)
 {
-    return Declare("PushButton", place,
-                   PushButtonBlock(place, {.caption = QStringLiteral("Go"),
-                                           .isDefault = true,
-                                           .cancel = false,
-                                           .common = in(group)}));
+    return Declare<PushButton>(place, {{prop::Caption, QStringLiteral("Go")},
+                                       {prop::Default, true},
+                                       {prop::Cancel, false},
+                                       in(group)});
 }
 
 QList<ControlDeclaration> build()
 {
-    CommonValues listCommon = in("GroupBox2");
-    listCommon.textFont = QStringLiteral("SmallSystem");
-    const ControlPlace list{"MainList1", 34, 212, 435, 150, 1, true, true, false, false};
     return {
-        Declare("GroupBox", {"GroupBox1", 20, 14, 465, 164, 3},
-                GroupBoxBlock({"GroupBox1", 20, 14, 465, 164, 3},
-                              {.caption = QStringLiteral("Step 1: Create photos.rss")})),
+        Declare<GroupBox>({"GroupBox1", 20, 14, 465, 164, 3},
+                          {{prop::Caption, QStringLiteral("Step 1: Create photos.rss")}}),
         label({"StaticText1", 34, 39, 133, 20, 1}, "Number of Photos:"),
         field({"EditField1", 179, 39, 80, 22, 1}, ""),
         field({"EditField2", 179, 64, 290, 22, 2}, "Pages/<N>.html"),
@@ -73,27 +66,27 @@ QList<ControlDeclaration> build()
         label({"StaticText4", 34, 114, 133, 20, 6}, "Link to Thumbnails:"),
         field({"EditField4", 179, 114, 290, 22, 1}, "Thumbnails/<N>.jpg"),
         goButton({"PushButton1", 389, 148, 80, 20, 1}, "GroupBox1"),
-        Declare("GroupBox", {"GroupBox2", 20, 190, 465, 215, 2},
-                GroupBoxBlock({"GroupBox2", 20, 190, 465, 215, 2},
-                              {.caption = QStringLiteral(
-                                   "Step 2: Add RSS auto discovery to your index pages")})),
-        Declare("Listbox", list,
-                ListboxBlock(list, {.columnCount = 1,
-                                    .hasHeading = true,
-                                    .useFocusRing = true,
-                                    .initialValue = QStringLiteral("0 Files\t "),
-                                    .headingIndex = -1,
-                                    .scrollbarHorizontal = false,
-                                    .scrollBarVertical = true,
-                                    .gridLinesHorizontal = 1,
-                                    .gridLinesVertical = 1,
-                                    .enableDrag = false,
-                                    .enableDragReorder = true,
-                                    .requiresSelection = false,
-                                    .selectionType = 1,
-                                    .columnsResizable = false,
-                                    .autoHideScrollbars = true,
-                                    .common = listCommon})),
+        Declare<GroupBox>({"GroupBox2", 20, 190, 465, 215, 2},
+                          {{prop::Caption,
+                            QStringLiteral("Step 2: Add RSS auto discovery to your index pages")}}),
+        Declare<Listbox>({"MainList1", 34, 212, 435, 150, 1, true, true, false, false},
+                         {{prop::ColumnCount, 1},
+                          {prop::HasHeading, true},
+                          {prop::UseFocusRing, true},
+                          {prop::InitialValue, QStringLiteral("0 Files\t ")},
+                          {prop::HeadingIndex, -1},
+                          {prop::ScrollbarHorizontal, false},
+                          {prop::ScrollBarVertical, true},
+                          {prop::GridLinesHorizontal, 1},
+                          {prop::GridLinesVertical, 1},
+                          {prop::EnableDrag, false},
+                          {prop::EnableDragReorder, true},
+                          {prop::RequiresSelection, false},
+                          {prop::SelectionType, 1},
+                          {prop::ColumnsResizable, false},
+                          {prop::AutoHideScrollbars, true},
+                          {prop::TextFont, QStringLiteral("SmallSystem")},
+                          in("GroupBox2")}),
         goButton({"PushButton2", 389, 374, 80, 20, 1}, "GroupBox2"),
     };
 }

@@ -357,7 +357,7 @@ private slots:
         QTest::mouseClick(badge, Qt::LeftButton, {}, QPoint(200, 25));
         QTest::mouseClick(badge, Qt::LeftButton, {}, QPoint(0, 0));
         QCOMPARE(recordingDesktop().urls, (QStringList{"http://www.qt.io", "http://www.qt.io"}));
-        QCOMPARE(badge->raiseEvent<bool>(QStringLiteral("MouseDown"), 5, 5), std::optional(false));
+        QCOMPARE(badge->raiseEvent(Canvas::MouseDown, 5, 5), std::optional(false));
         QCOMPARE(recordingDesktop().urls.size(), 3);
         // A press on the icon opens nothing.
         QTest::mouseClick(box->ControlByName("AppIconCanvas"), Qt::LeftButton, {}, QPoint(5, 5));
