@@ -8,6 +8,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QIcon>
+#include <QImage>
 #include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
@@ -252,6 +254,43 @@ private slots:
         QCOMPARE(Main(argc, argv, hooks), 0);
         QVERIFY(barBeforeWindow);
         QVERIFY(sameBar);
+    }
+
+    // The picture the desktop entry installs is the one every window shows in its title bar and
+    // the task switcher.
+    void everyWindowShowsTheApplicationIcon_data()
+    {
+        QTest::addColumn<QString>("helpItem"); // the Help item that opens it; none: open at start
+        QTest::addColumn<QByteArray>("windowClass");
+        QTest::newRow("main window") << QString() << QByteArray("Window1");
+        QTest::newRow("About box") << "HelpAboutLumivuEnabler" << QByteArray("AboutWindow");
+        QTest::newRow("Help window") << "HelpHelp" << QByteArray("winHelp");
+    }
+    void everyWindowShowsTheApplicationIcon()
+    {
+        QFETCH(QString, helpItem);
+        QFETCH(QByteArray, windowClass);
+        const QImage picture(QStringLiteral(":/pictures/169.png"));
+        QVERIFY(!picture.isNull());
+        // The pixmaps live only as long as the application: the windows' icons are read in the
+        // event loop.
+        QList<QImage> icons;
+        const Run run = runProgram(QString(), [&] {
+            if (!helpItem.isEmpty())
+                instance::MenuBar1()->Child("HelpMenu")->Child(helpItem)->action()->trigger();
+            for (const framework::Window *window : framework::Window::openWindows()) {
+                if (!window->inherits(windowClass) || !window->isVisible())
+                    continue;
+                const QIcon icon = window->windowIcon();
+                icons << (icon.isNull() ? QImage() : icon.pixmap(picture.size()).toImage());
+            }
+            chooseQuit();
+        });
+        QCOMPARE(run.exitValue, 0);
+        QCOMPARE(icons.size(), 1);
+        QVERIFY(!icons[0].isNull());
+        QCOMPARE(icons[0].convertToFormat(QImage::Format_ARGB32),
+                 picture.convertToFormat(QImage::Format_ARGB32));
     }
 
     void closingTheMainWindowQuits()
