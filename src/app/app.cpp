@@ -52,7 +52,7 @@ namespace instance
 ::App *App()
 {
     auto *app = dynamic_cast<::App *>(framework::AppObject());
-    return framework::checkNil(app, "application object");
+    return framework::CheckNil(app, "application object");
 }
 
 } // namespace instance

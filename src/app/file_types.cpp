@@ -8,7 +8,7 @@ std::shared_ptr<framework::FileType> phtml;
 
 namespace
 {
-std::shared_ptr<framework::FileType> makeType(const char *name, const char *extensions)
+std::shared_ptr<framework::FileType> MakeType(const char *name, const char *extensions)
 {
     auto type = std::make_shared<framework::FileType>();
     type->SetName(QString::fromLatin1(name));
@@ -22,8 +22,8 @@ std::shared_ptr<framework::FileType> makeType(const char *name, const char *exte
 
 void _Initialize()
 {
-    prss = makeType("rss", ".rss");
-    phtml = makeType("html", ".htm;.html");
+    prss = MakeType("rss", ".rss");
+    phtml = MakeType("html", ".htm;.html");
 }
 
 std::shared_ptr<framework::FileType> rss()

@@ -7,7 +7,7 @@ namespace
 
 // Binds the menu item of that name to a handler of the application object for the rest of the
 // run; the framework then enables the item and runs the handler when it is chosen.
-void bindToApp(const char *itemName, bool (App::*handler)())
+void BindToApp(const char *itemName, bool (App::*handler)())
 {
     App *target = instance::App();
     instance::App()->AddMenuHandler(QString::fromLatin1(itemName),
@@ -18,6 +18,6 @@ void bindToApp(const char *itemName, bool (App::*handler)())
 
 void _ApplicationAddMenuHandlers()
 {
-    bindToApp("HelpAboutLumivuEnabler", &App::_HelpAboutLumivuEnabler_Action);
-    bindToApp("HelpHelp", &App::_HelpHelp_Action);
+    BindToApp("HelpAboutLumivuEnabler", &App::_HelpAboutLumivuEnabler_Action);
+    BindToApp("HelpHelp", &App::_HelpHelp_Action);
 }

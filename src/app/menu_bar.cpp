@@ -21,12 +21,12 @@ struct ItemRow {
     const char *shortcut;
 };
 
-template <typename T> MenuItem *make()
+template <typename T> MenuItem *MakeItem()
 {
     return new T;
 }
 
-void buildMenu(MenuBar1 *bar, const char *titleName, const char *titleCaption,
+void BuildMenu(MenuBar1 *bar, const char *titleName, const char *titleCaption,
                std::initializer_list<ItemRow> items)
 {
     auto *title = new MenuItem;
@@ -42,7 +42,7 @@ void buildMenu(MenuBar1 *bar, const char *titleName, const char *titleCaption,
         item->SetText(QString::fromUtf8(row.caption));
         if (row.shortcut != nullptr)
             item->SetKeyboardShortcut(QString::fromLatin1(row.shortcut));
-        framework::checkNil(bar->Child(QString::fromLatin1(titleName)), titleName)->Append(item);
+        framework::CheckNil(bar->Child(QString::fromLatin1(titleName)), titleName)->Append(item);
     }
 }
 
@@ -57,27 +57,28 @@ MenuBar1::MenuBar1()
 
 void MenuBar1::Untitled0()
 {
-    buildMenu(this, "FileMenu", "&File", {{"FileQuit", make<QuitMenuItem>, "&Quit", "Cmd+Q"}});
+    BuildMenu(this, "FileMenu", "&File", {{"FileQuit", MakeItem<QuitMenuItem>, "&Quit", "Cmd+Q"}});
 }
 
 void MenuBar1::Untitled1()
 {
-    buildMenu(this, "EditMenu", "&Edit",
-              {{"EditUndo", make<MenuItem>, "&Undo", "Cmd+Z"},
-               {"UntitledMenu1", make<MenuItem>, "-", nullptr},
-               {"EditCut", make<MenuItem>, "Cu&t", "Cmd+X"},
-               {"EditCopy", make<MenuItem>, "&Copy", "Cmd+C"},
-               {"EditPaste", make<MenuItem>, "&Paste", "Cmd+V"},
-               {"EditClear", make<MenuItem>, "&Delete", ""},
-               {"UntitledMenu0", make<MenuItem>, "-", nullptr},
-               {"EditSelectAll", make<MenuItem>, "Select &All", "Cmd+A"}});
+    BuildMenu(this, "EditMenu", "&Edit",
+              {{"EditUndo", MakeItem<MenuItem>, "&Undo", "Cmd+Z"},
+               {"UntitledMenu1", MakeItem<MenuItem>, "-", nullptr},
+               {"EditCut", MakeItem<MenuItem>, "Cu&t", "Cmd+X"},
+               {"EditCopy", MakeItem<MenuItem>, "&Copy", "Cmd+C"},
+               {"EditPaste", MakeItem<MenuItem>, "&Paste", "Cmd+V"},
+               {"EditClear", MakeItem<MenuItem>, "&Delete", ""},
+               {"UntitledMenu0", MakeItem<MenuItem>, "-", nullptr},
+               {"EditSelectAll", MakeItem<MenuItem>, "Select &All", "Cmd+A"}});
 }
 
 void MenuBar1::Untitled2()
 {
-    buildMenu(this, "HelpMenu", "&Help",
-              {{"HelpHelp", make<MenuItem>, "&Help...", ""},
-               {"HelpAboutLumivuEnabler", make<AppleMenuItem>, "&About Lumivu Enabler...", ""}});
+    BuildMenu(
+        this, "HelpMenu", "&Help",
+        {{"HelpHelp", MakeItem<MenuItem>, "&Help...", ""},
+         {"HelpAboutLumivuEnabler", MakeItem<AppleMenuItem>, "&About Lumivu Enabler...", ""}});
 }
 
 namespace instance

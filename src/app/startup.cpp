@@ -20,7 +20,7 @@ namespace
 
 // Whether a window can be shown at all. Qt ends the process when it cannot reach a display,
 // so on X11 and Wayland without either one (and no platform chosen) no window is attempted.
-bool displayAvailable()
+bool DisplayAvailable()
 {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
     return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ||
@@ -34,7 +34,7 @@ bool displayAvailable()
 class Startup
 {
 public:
-    Startup(int &argc, char **argv, const StartupHooks &hooks)
+    Startup(int &argc, char **argv, const startup_testing::StartupHooks &hooks)
         : m_argc(argc), m_argv(argv), m_hooks(hooks)
     {
     }
@@ -106,7 +106,7 @@ private:
         // named but cannot be reached.
         framework::ReportUnhandledExceptionOnTerminal(description);
         std::unique_ptr<QApplication> reportApplication;
-        if (QCoreApplication::instance() == nullptr && displayAvailable())
+        if (QCoreApplication::instance() == nullptr && DisplayAvailable())
             reportApplication = std::make_unique<QApplication>(m_argc, m_argv);
         framework::ShowUnhandledException(description);
     }
@@ -143,14 +143,22 @@ private:
 
     int &m_argc;
     char **m_argv;
-    const StartupHooks &m_hooks;
+    const startup_testing::StartupHooks &m_hooks;
     App *m_app = nullptr;
     int m_exitValue = 0;
 };
 
 } // namespace
 
+int Main(int &argc, char **argv)
+{
+    return startup_testing::Main(argc, argv, {});
+}
+
+namespace startup_testing
+{
 int Main(int &argc, char **argv, const StartupHooks &hooks)
 {
     return Startup(argc, argv, hooks).run();
 }
+} // namespace startup_testing

@@ -6,6 +6,10 @@
 // file types, the application object with its menu bar, the Help-menu handlers, the main window,
 // then the event loop, all inside one catch-all that reports an escaping exception once. Then
 // the releases run in their fixed order and the exit value is returned.
+int Main(int &argc, char **argv);
+
+namespace startup_testing
+{
 struct StartupHooks {
     // Called with each step's name before the step runs; a test may throw from it.
     std::function<void(const char *step)> beforeStep;
@@ -15,4 +19,6 @@ struct StartupHooks {
     std::function<void()> onEventLoop;
 };
 
-int Main(int &argc, char **argv, const StartupHooks &hooks = {});
+// Main, with a test's hooks.
+int Main(int &argc, char **argv, const StartupHooks &hooks);
+} // namespace startup_testing

@@ -8,7 +8,7 @@ namespace lumivu
 namespace
 {
 
-const char *const Authors = "The Lumivu Enabler Authors";
+const char *const kAuthors = "The Lumivu Enabler kAuthors";
 
 } // namespace
 
@@ -16,7 +16,7 @@ QString AboutCreditsText()
 {
     return QStringList{
         QStringLiteral("<b>Author:</b>"),
-        QStringLiteral("      ") + QLatin1String(Authors),
+        QStringLiteral("      ") + QLatin1String(kAuthors),
         QString(),
         QStringLiteral("<b>Disclaimer:</b>"),
         QStringLiteral("<font size=\"10\">") + AboutDisclaimer() + QStringLiteral("</font>"),
@@ -27,7 +27,7 @@ QString AboutCreditsText()
 QString AboutRightsNotice()
 {
     // Short enough for one line of the About box's notice at 10 points.
-    return QString::fromUtf8("\u00a9 2026 ") + QLatin1String(Authors) +
+    return QString::fromUtf8("\u00a9 2026 ") + QLatin1String(kAuthors) +
            QStringLiteral(",\rAll rights reserved.");
 }
 

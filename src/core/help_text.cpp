@@ -9,7 +9,7 @@ QString HelpText()
 {
     // The example's values line up after their labels; the placeholders are written as
     // entities so that the markup does not take them for tags.
-    static const char *const Lines[] = {
+    static const char *const kLines[] = {
         R"(<font size="14"><b>Lumivu Enabler - Help</b></font>)",
         "",
         "Lumivu Enabler is a simple tool that makes it easy to enable the Lumivu slideshow viewer "
@@ -81,7 +81,7 @@ QString HelpText()
     };
 
     QStringList lines;
-    for (const char *line : Lines)
+    for (const char *line : kLines)
         lines.append(QString::fromLatin1(line));
     return lines.join(QLatin1Char('\r'));
 }

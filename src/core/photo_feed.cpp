@@ -162,24 +162,24 @@ class DecimalCounter
 public:
     explicit DecimalCounter(quint32 value)
     {
-        buffer_.fill('0');
+        m_buffer.fill('0');
         do {
-            buffer_[--begin_] = char('0' + value % 10);
+            m_buffer[--m_begin] = char('0' + value % 10);
             value /= 10;
         } while (value != 0);
     }
 
-    qsizetype digitCount() const { return kCapacity - begin_; }
+    qsizetype digitCount() const { return kCapacity - m_begin; }
 
     void increment()
     {
         qsizetype i = kCapacity - 1;
-        while (buffer_[i] == '9') {
-            buffer_[i] = '0';
+        while (m_buffer[i] == '9') {
+            m_buffer[i] = '0';
             --i;
         }
-        ++buffer_[i];
-        begin_ = std::min(begin_, i);
+        ++m_buffer[i];
+        m_begin = std::min(m_begin, i);
     }
 
     char *writePadded(char *out, qsizetype width) const
@@ -187,19 +187,19 @@ public:
         const qsizetype digits = digitCount();
         const qsizetype length = std::max(width, digits);
         if (length <= kCapacity) {
-            std::memcpy(out, buffer_.data() + kCapacity - length, size_t(length));
+            std::memcpy(out, m_buffer.data() + kCapacity - length, size_t(length));
             return out + length;
         }
         std::memset(out, '0', size_t(length - digits));
-        std::memcpy(out + length - digits, buffer_.data() + begin_, size_t(digits));
+        std::memcpy(out + length - digits, m_buffer.data() + m_begin, size_t(digits));
         return out + length;
     }
 
 private:
     // More than the digits of any quint32, so that the carry always finds room.
     static constexpr qsizetype kCapacity = 32;
-    std::array<char, kCapacity> buffer_;
-    qsizetype begin_ = kCapacity;
+    std::array<char, kCapacity> m_buffer;
+    qsizetype m_begin = kCapacity;
 };
 
 // One item of the feed, prepared once: the fixed text and the escaped pieces of the three

@@ -52,8 +52,8 @@ struct Entity {
 // text may stand far from the next ";".
 QStringView LeadingName(QStringView inner)
 {
-    constexpr qsizetype LongestName = 5;
-    const QStringView head = inner.first(std::min(inner.size(), LongestName + 1));
+    constexpr qsizetype kLongestName = 5;
+    const QStringView head = inner.first(std::min(inner.size(), kLongestName + 1));
     const qsizetype space = head.indexOf(u' ');
     return space < 0 ? head : head.first(space);
 }
@@ -65,7 +65,7 @@ bool IsName(QStringView name, const char *expected)
 
 TagKind TagKindOf(QStringView name)
 {
-    static constexpr std::array<std::pair<const char *, TagKind>, 6> Names{{
+    static constexpr std::array<std::pair<const char *, TagKind>, 6> kNames{{
         {"b", TagKind::Bold},
         {"/b", TagKind::BoldOff},
         {"i", TagKind::Italic},
@@ -73,7 +73,7 @@ TagKind TagKindOf(QStringView name)
         {"font", TagKind::Font},
         {"/font", TagKind::FontOff},
     }};
-    for (const auto &[expected, kind] : Names) {
+    for (const auto &[expected, kind] : kNames) {
         if (IsName(name, expected))
             return kind;
     }

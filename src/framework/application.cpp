@@ -23,13 +23,13 @@ namespace
 {
 Application *g_appObject = nullptr;
 
-Window *frontmostWindow()
+Window *FrontmostWindow()
 {
     return qobject_cast<Window *>(QApplication::activeWindow());
 }
 
 // The Edit item of the bar whose shortcut is `keys`, or nullptr.
-MenuItem *editItemWithShortcut(MenuItem *bar, const QKeySequence &keys)
+MenuItem *EditItemWithShortcut(MenuItem *bar, const QKeySequence &keys)
 {
     if (bar == nullptr)
         return nullptr;
@@ -52,7 +52,7 @@ Application *GetAppObject()
 
 Application *AppObject()
 {
-    return checkNil(g_appObject, "application object");
+    return CheckNil(g_appObject, "application object");
 }
 
 Application::Application(int &argc, char **argv) : QApplication(argc, argv)
@@ -116,7 +116,7 @@ bool Application::routeEditKey(QObject *watched, QKeyEvent *event)
     if (!watched->isWidgetType() || !IsTextField(static_cast<QWidget *>(watched)) ||
         watched != EditTarget())
         return false;
-    MenuItem *item = editItemWithShortcut(m_menuBar, QKeySequence(event->keyCombination()));
+    MenuItem *item = EditItemWithShortcut(m_menuBar, QKeySequence(event->keyCombination()));
     if (item == nullptr)
         return false;
     event->accept();
@@ -176,7 +176,7 @@ std::function<bool()> Application::menuHandler(const QString &itemName) const
 void Application::HandleMenuCommand(MenuItem *item)
 {
     const QString name = item->Name();
-    if (Window *window = frontmostWindow()) {
+    if (Window *window = FrontmostWindow()) {
         if (auto handler = window->menuHandler(name); handler && handler())
             return;
     }
@@ -191,7 +191,7 @@ void Application::EnableMenuItems()
 {
     if (m_menuBar == nullptr)
         return;
-    Window *window = frontmostWindow();
+    Window *window = FrontmostWindow();
     QWidget *target = EditTarget();
     std::function<void(MenuItem *)> update = [&](MenuItem *item) {
         for (int i = 0; i < item->Count(); ++i) {

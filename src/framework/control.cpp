@@ -23,7 +23,7 @@ void Control::InstallEventHandler(const QString &event, const QString &signature
     throw NilObjectException(QStringLiteral("%1 has no event %2").arg(control, event));
 }
 
-Control *asControl(QWidget *widget)
+Control *AsControl(QWidget *widget)
 {
     return dynamic_cast<Control *>(widget);
 }

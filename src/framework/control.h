@@ -23,22 +23,22 @@ namespace detail
 // The name a signature text gives each type that events carry; no other type can be one.
 template <typename T> struct TypeText;
 template <> struct TypeText<bool> {
-    static constexpr const char *text = "Boolean";
+    static constexpr const char *kText = "Boolean";
 };
 template <> struct TypeText<qint32> {
-    static constexpr const char *text = "Int32";
+    static constexpr const char *kText = "Int32";
 };
 template <> struct TypeText<QString> {
-    static constexpr const char *text = "String";
+    static constexpr const char *kText = "String";
 };
 template <> struct TypeText<Graphics *> {
-    static constexpr const char *text = "Graphics";
+    static constexpr const char *kText = "Graphics";
 };
 template <> struct TypeText<DragItem *> {
-    static constexpr const char *text = "DragItem";
+    static constexpr const char *kText = "DragItem";
 };
 template <> struct TypeText<MenuItem *> {
-    static constexpr const char *text = "MenuItem";
+    static constexpr const char *kText = "MenuItem";
 };
 } // namespace detail
 
@@ -46,11 +46,11 @@ template <> struct TypeText<MenuItem *> {
 // names: "(  )", "( Graphics )", "( Int32, Int32 ) as Boolean".
 template <typename R, typename... Args> QString SignatureText()
 {
-    const QStringList arguments{QLatin1StringView(detail::TypeText<Args>::text)...};
+    const QStringList arguments{QLatin1StringView(detail::TypeText<Args>::kText)...};
     QString text =
         QStringLiteral("( ") + arguments.join(QStringLiteral(", ")) + QStringLiteral(" )");
     if constexpr (!std::is_void_v<R>)
-        text += QStringLiteral(" as ") + QLatin1StringView(detail::TypeText<R>::text);
+        text += QStringLiteral(" as ") + QLatin1StringView(detail::TypeText<R>::kText);
     return text;
 }
 
@@ -128,6 +128,6 @@ private:
 };
 
 // The control class of a widget made by the framework, or nullptr.
-Control *asControl(QWidget *widget);
+Control *AsControl(QWidget *widget);
 
 } // namespace framework

@@ -17,14 +17,14 @@ namespace framework
 
 namespace
 {
-std::unique_ptr<DesktopServices> &current()
+std::unique_ptr<DesktopServices> &CurrentServices()
 {
     static std::unique_ptr<DesktopServices> services = std::make_unique<QtDesktopServices>();
     return services;
 }
 
 // A blank until the application names itself: an empty title would let the platform put its own.
-QString &messageTitle()
+QString &StoredMessageTitle()
 {
     static QString title = QStringLiteral(" ");
     return title;
@@ -33,25 +33,28 @@ QString &messageTitle()
 
 QString MessageTitle()
 {
-    return messageTitle();
+    return StoredMessageTitle();
 }
 
 void SetMessageTitle(const QString &title)
 {
-    messageTitle() = title;
+    StoredMessageTitle() = title;
 }
 
 DesktopServices &Desktop()
 {
-    return *current();
+    return *CurrentServices();
 }
 
+namespace desktop_services_testing
+{
 std::unique_ptr<DesktopServices> SetDesktop(std::unique_ptr<DesktopServices> services)
 {
-    std::unique_ptr<DesktopServices> previous = std::move(current());
-    current() = std::move(services);
+    std::unique_ptr<DesktopServices> previous = std::move(CurrentServices());
+    CurrentServices() = std::move(services);
     return previous;
 }
+} // namespace desktop_services_testing
 
 void QtDesktopServices::MsgBox(const QString &text, const QString &details)
 {

@@ -47,8 +47,12 @@ public:
 
 // The services in use (the Qt ones unless a test installed others).
 DesktopServices &Desktop();
+
+namespace desktop_services_testing
+{
 // Installs `services`; returns the ones it replaces.
 std::unique_ptr<DesktopServices> SetDesktop(std::unique_ptr<DesktopServices> services);
+} // namespace desktop_services_testing
 
 // The message box MsgBox shows: the application's title, the text as plain text, the details
 // (when there are any) behind the box's own button that shows them in a scrolling field.

@@ -13,7 +13,7 @@ namespace
 
 enum class Command { None, Undo, Cut, Copy, Paste, Clear, SelectAll };
 
-Command commandNamed(const QString &itemName)
+Command CommandNamed(const QString &itemName)
 {
     static const struct {
         const char *name;
@@ -28,14 +28,14 @@ Command commandNamed(const QString &itemName)
     return Command::None;
 }
 
-bool clipboardHasText()
+bool ClipboardHasText()
 {
     const QClipboard *clipboard = QGuiApplication::clipboard();
     return clipboard != nullptr && !clipboard->text().isEmpty();
 }
 
 // A password field never hands its text out, so it offers neither Cut nor Copy.
-bool canAct(Command command, const QLineEdit *line)
+bool CanAct(Command command, const QLineEdit *line)
 {
     const bool writable = !line->isReadOnly();
     const bool selection = line->hasSelectedText();
@@ -48,7 +48,7 @@ bool canAct(Command command, const QLineEdit *line)
     case Command::Copy:
         return readable && selection;
     case Command::Paste:
-        return writable && clipboardHasText();
+        return writable && ClipboardHasText();
     case Command::Clear:
         return writable && selection;
     case Command::SelectAll:
@@ -59,7 +59,7 @@ bool canAct(Command command, const QLineEdit *line)
     return false;
 }
 
-bool canAct(Command command, const QTextEdit *edit)
+bool CanAct(Command command, const QTextEdit *edit)
 {
     const bool writable = !edit->isReadOnly();
     const QTextCursor cursor = edit->textCursor();
@@ -86,7 +86,7 @@ bool canAct(Command command, const QTextEdit *edit)
     return false;
 }
 
-void act(Command command, QLineEdit *line)
+void Act(Command command, QLineEdit *line)
 {
     switch (command) {
     case Command::Undo:
@@ -112,7 +112,7 @@ void act(Command command, QLineEdit *line)
     }
 }
 
-void act(Command command, QTextEdit *edit)
+void Act(Command command, QTextEdit *edit)
 {
     switch (command) {
     case Command::Undo:
@@ -145,7 +145,7 @@ void act(Command command, QTextEdit *edit)
 
 bool IsEditCommand(const QString &itemName)
 {
-    return commandNamed(itemName) != Command::None;
+    return CommandNamed(itemName) != Command::None;
 }
 
 bool IsTextField(const QWidget *widget)
@@ -156,13 +156,13 @@ bool IsTextField(const QWidget *widget)
 
 bool CanRunEditCommand(const QString &itemName, const QWidget *field)
 {
-    const Command command = commandNamed(itemName);
+    const Command command = CommandNamed(itemName);
     if (command == Command::None)
         return false;
     if (const auto *line = qobject_cast<const QLineEdit *>(field))
-        return canAct(command, line);
+        return CanAct(command, line);
     if (const auto *edit = qobject_cast<const QTextEdit *>(field))
-        return canAct(command, edit);
+        return CanAct(command, edit);
     return false;
 }
 
@@ -170,11 +170,11 @@ bool RunEditCommand(const QString &itemName, QWidget *field)
 {
     if (!CanRunEditCommand(itemName, field))
         return false;
-    const Command command = commandNamed(itemName);
+    const Command command = CommandNamed(itemName);
     if (auto *line = qobject_cast<QLineEdit *>(field))
-        act(command, line);
+        Act(command, line);
     else
-        act(command, qobject_cast<QTextEdit *>(field));
+        Act(command, qobject_cast<QTextEdit *>(field));
     return true;
 }
 

@@ -11,7 +11,7 @@ struct Registration {
     QStringList extensions;
     int count = 0;
 };
-QHash<QString, Registration> &registry()
+QHash<QString, Registration> &Registry()
 {
     static QHash<QString, Registration> types;
     return types;
@@ -27,9 +27,9 @@ void FileType::withdraw()
 {
     if (!m_registered)
         return;
-    auto it = registry().find(m_name);
-    if (it != registry().end() && --it->count <= 0)
-        registry().erase(it);
+    auto it = Registry().find(m_name);
+    if (it != Registry().end() && --it->count <= 0)
+        Registry().erase(it);
     m_registered = false;
 }
 
@@ -60,7 +60,7 @@ void FileType::SetMacCreator(const QString &code)
 QString FileType::toText()
 {
     if (!m_registered) {
-        Registration &registration = registry()[m_name];
+        Registration &registration = Registry()[m_name];
         registration.extensions = m_extensions.split(u';', Qt::SkipEmptyParts);
         ++registration.count;
         m_registered = true;
@@ -73,22 +73,22 @@ namespace FileTypeRegistry
 
 bool contains(const QString &name)
 {
-    return registry().contains(name);
+    return Registry().contains(name);
 }
 
 int registrations(const QString &name)
 {
-    return registry().value(name).count;
+    return Registry().value(name).count;
 }
 
 QStringList extensions(const QString &name)
 {
-    return registry().value(name).extensions;
+    return Registry().value(name).extensions;
 }
 
 bool matches(const QString &name, const QString &fileName)
 {
-    for (const QString &extension : registry().value(name).extensions) {
+    for (const QString &extension : Registry().value(name).extensions) {
         if (fileName.endsWith(extension, Qt::CaseInsensitive) && fileName.size() > extension.size())
             return true;
     }

@@ -338,7 +338,7 @@ void Listbox::contextMenuEvent(QContextMenuEvent *event)
 }
 
 // Files from outside are copied in when the drag carries one the list accepts.
-static void answerExternalDrag(const Listbox *list, QDragMoveEvent *event)
+static void AnswerExternalDrag(const Listbox *list, QDragMoveEvent *event)
 {
     QStringList unnamable;
     if (!list->acceptedFiles(event->mimeData(), &unnamable).isEmpty() || !unnamable.isEmpty()) {
@@ -354,7 +354,7 @@ void Listbox::dragEnterEvent(QDragEnterEvent *event)
     if (event->source() == this)
         QTreeWidget::dragEnterEvent(event);
     else
-        answerExternalDrag(this, event);
+        AnswerExternalDrag(this, event);
 }
 
 void Listbox::dragMoveEvent(QDragMoveEvent *event)
@@ -362,7 +362,7 @@ void Listbox::dragMoveEvent(QDragMoveEvent *event)
     if (event->source() == this)
         QTreeWidget::dragMoveEvent(event);
     else
-        answerExternalDrag(this, event);
+        AnswerExternalDrag(this, event);
 }
 
 void Listbox::dropEvent(QDropEvent *event)

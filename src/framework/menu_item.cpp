@@ -11,7 +11,7 @@ namespace
 {
 const char *const kItemProperty = "framework_menu_item";
 
-QKeySequence toKeySequence(const QString &shortcut)
+QKeySequence ToKeySequence(const QString &shortcut)
 {
     // "Cmd+" is the primary modifier: Control here, Command on macOS, which Qt's Ctrl means.
     QString portable = shortcut;
@@ -55,7 +55,7 @@ void MenuItem::SetText(const QString &text)
 void MenuItem::SetKeyboardShortcut(const QString &shortcut)
 {
     m_shortcut = shortcut;
-    m_action->setShortcut(toKeySequence(shortcut));
+    m_action->setShortcut(ToKeySequence(shortcut));
 }
 
 void MenuItem::Append(MenuItem *child)

@@ -58,7 +58,6 @@ void RunEveryPass(bool every)
 {
     g_everyPass = every;
 }
-} // namespace pending_events_testing
 
 long long BackgroundTaskCalls()
 {
@@ -69,5 +68,6 @@ long long BackgroundTaskRuns()
 {
     return g_runs;
 }
+} // namespace pending_events_testing
 
 } // namespace framework

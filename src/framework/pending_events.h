@@ -20,14 +20,13 @@ public:
 // unexpected error.
 void RuntimeBackgroundTask();
 
-// How many times the pass was asked for, and how many times it ran the event loop.
-long long BackgroundTaskCalls();
-long long BackgroundTaskRuns();
-
 namespace pending_events_testing
 {
 // Makes every pass run the event loop, so a test knows which pass delivers its events.
 void RunEveryPass(bool every);
+// How many times the pass was asked for, and how many times it ran the event loop.
+long long BackgroundTaskCalls();
+long long BackgroundTaskRuns();
 } // namespace pending_events_testing
 
 } // namespace framework

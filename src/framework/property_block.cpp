@@ -10,7 +10,7 @@ namespace
 
 constexpr int kMaxNameLength = 255;
 
-void appendInt32(QByteArray &out, quint32 value)
+void AppendInt32(QByteArray &out, quint32 value)
 {
     out.append(char((value >> 24) & 0xFF));
     out.append(char((value >> 16) & 0xFF));
@@ -18,7 +18,7 @@ void appendInt32(QByteArray &out, quint32 value)
     out.append(char(value & 0xFF));
 }
 
-bool isNameChar(char c)
+bool IsNameChar(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
@@ -62,7 +62,7 @@ public:
     QByteArray name()
     {
         const qsizetype start = m_pos;
-        while (m_pos < m_bytes.size() && isNameChar(m_bytes[m_pos])) {
+        while (m_pos < m_bytes.size() && IsNameChar(m_bytes[m_pos])) {
             if (m_pos - start >= kMaxNameLength)
                 fail(QStringLiteral("property name longer than %1 bytes").arg(kMaxNameLength));
             ++m_pos;
@@ -147,14 +147,14 @@ QByteArray EncodePropertyBlock(const PropertyBlock &block)
         if (const bool *b = std::get_if<bool>(&record.value)) {
             out.append(char(*b ? 1 : 0));
         } else if (const qint32 *i = std::get_if<qint32>(&record.value)) {
-            appendInt32(out, quint32(*i));
+            AppendInt32(out, quint32(*i));
         } else if (const Colour *c = std::get_if<Colour>(&record.value)) {
             out.append(char((c->rgb >> 16) & 0xFF));
             out.append(char((c->rgb >> 8) & 0xFF));
             out.append(char(c->rgb & 0xFF));
         } else {
             const QByteArray utf8 = std::get<QString>(record.value).toUtf8();
-            appendInt32(out, quint32(utf8.size()));
+            AppendInt32(out, quint32(utf8.size()));
             out += utf8;
         }
     }

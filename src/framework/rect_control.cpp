@@ -100,9 +100,9 @@ void RectControl::finishProperties()
     if (!initialParent.isEmpty()) {
         // The control stands in its window's content until now, as does every control it can
         // name as its parent.
-        QWidget *content = checkNil(self->parentWidget(), "window of a control");
+        QWidget *content = CheckNil(self->parentWidget(), "window of a control");
         QWidget *parent =
-            checkNil(content->findChild<QWidget *>(initialParent), "initial parent of a control");
+            CheckNil(content->findChild<QWidget *>(initialParent), "initial parent of a control");
         const QPoint offset = parent->mapTo(content, QPoint(0, 0));
         self->setParent(parent);
         place.translate(-offset);

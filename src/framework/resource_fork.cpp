@@ -24,9 +24,12 @@ ResourceFork *appResourceForkGetter()
     return g_override != nullptr ? g_override : &application;
 }
 
+namespace resource_fork_testing
+{
 void SetAppResourceFork(ResourceFork *fork)
 {
     g_override = fork;
 }
+} // namespace resource_fork_testing
 
 } // namespace framework

@@ -23,9 +23,13 @@ public:
     std::unique_ptr<Picture> GetPicture(int id) override;
 };
 
-// The application's resources (nullptr when there are none). Tests may install their own;
-// SetAppResourceFork(nullptr) goes back to the application's.
+// The application's resources (nullptr when there are none).
 ResourceFork *appResourceForkGetter();
+
+namespace resource_fork_testing
+{
+// Installs resources of a test's own; nullptr goes back to the application's.
 void SetAppResourceFork(ResourceFork *fork);
+} // namespace resource_fork_testing
 
 } // namespace framework

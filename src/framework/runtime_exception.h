@@ -34,7 +34,7 @@ public:
 };
 
 // A nil check that raises NilObjectException with a description of what was missing.
-template <typename T> T *checkNil(T *object, const char *what)
+template <typename T> T *CheckNil(T *object, const char *what)
 {
     if (object == nullptr)
         throw NilObjectException(QString::fromUtf8(what));

@@ -18,7 +18,7 @@ namespace framework
 
 namespace
 {
-QList<Window *> &openWindowList()
+QList<Window *> &OpenWindowList()
 {
     static QList<Window *> windows;
     return windows;
@@ -31,7 +31,7 @@ Window::Window(const char *className) : m_className(className), m_content(new QW
     m_content->setObjectName(QStringLiteral("content"));
     m_content->installEventFilter(this);
     setCentralWidget(m_content);
-    openWindowList().append(this);
+    OpenWindowList().append(this);
 }
 
 Window::~Window()
@@ -41,17 +41,17 @@ Window::~Window()
 
 void Window::forget()
 {
-    openWindowList().removeAll(this);
+    OpenWindowList().removeAll(this);
 }
 
 QList<Window *> Window::openWindows()
 {
-    return openWindowList();
+    return OpenWindowList();
 }
 
 Window *Window::GetImplicitWindow(const char *className)
 {
-    for (Window *window : openWindowList()) {
+    for (Window *window : OpenWindowList()) {
         if (qstrcmp(window->className(), className) == 0)
             return window;
     }
@@ -63,7 +63,7 @@ void Window::Construct()
     Layout();
     CreateControls();
     for (const QString &name : std::as_const(m_controlOrder)) {
-        if (Control *control = asControl(m_controls.value(name)))
+        if (Control *control = AsControl(m_controls.value(name)))
             control->raiseEvent(Control::Open);
     }
     AddMenuHandlers();
@@ -77,7 +77,7 @@ void Window::Show()
         // Centred over the window the user was working in.
         QWidget *over = QApplication::activeWindow();
         if (over == this || over == nullptr) {
-            for (Window *window : openWindowList()) {
+            for (Window *window : OpenWindowList()) {
                 if (window != this && window->isVisible()) {
                     over = window;
                     break;
@@ -128,14 +128,14 @@ void Window::createControl(const ControlDeclaration &declaration)
 {
     const QString name = QString::fromLatin1(declaration.name);
     AddControl(name, declaration.create()->widget());
-    auto *registered = dynamic_cast<RectControl *>(asControl(ControlByName(name)));
-    SetProperties(checkNil(registered, "control"), declaration.block);
+    auto *registered = dynamic_cast<RectControl *>(AsControl(ControlByName(name)));
+    SetProperties(CheckNil(registered, "control"), declaration.block);
 }
 
 void Window::bind(const EventBinding &binding)
 {
     QWidget *widget = ControlByName(QString::fromLatin1(binding.control));
-    Control *control = checkNil(asControl(widget), binding.control);
+    Control *control = CheckNil(AsControl(widget), binding.control);
     BoundHandler handler = binding.handler(this);
     if (!handler.takes(widget))
         throw IllegalCastException(
@@ -227,7 +227,7 @@ void Window::layoutLockedControls()
     const int dy = m_content->height() - m_reference.height();
     for (const QString &name : std::as_const(m_controlOrder)) {
         QWidget *widget = m_controls.value(name);
-        Control *control = asControl(widget);
+        Control *control = AsControl(widget);
         if (control == nullptr || !(control->lockRight || control->lockBottom))
             continue;
         QRect r = control->designRect;

@@ -18,7 +18,7 @@ struct PictureCache {
         if (picture)
             return picture.get();
         framework::ResourceFork *resources =
-            framework::checkNil(framework::appResourceForkGetter(), "application resources");
+            framework::CheckNil(framework::appResourceForkGetter(), "application resources");
         picture = resources->GetPicture(id);
         return picture.get();
     }

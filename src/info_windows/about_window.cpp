@@ -12,7 +12,7 @@
 #include "info_windows/about_window_design.h"
 #include "info_windows/text_document_styled_text.h"
 
-using framework::checkNil;
+using framework::CheckNil;
 using framework::Graphics;
 
 namespace
@@ -32,10 +32,10 @@ using PictureAccessor = framework::Picture *(*)();
 
 // The mask picture is copied into the picture's own mask at every paint, so the picture is
 // drawn with it applied. The mask picture is asked for only once the picture's mask is there.
-void copyMask(PictureAccessor picture, PictureAccessor maskPicture)
+void CopyMask(PictureAccessor picture, PictureAccessor maskPicture)
 {
-    framework::Picture *mask = checkNil(picture(), "picture")->Mask(true);
-    Graphics *surface = checkNil(checkNil(mask, "mask")->GetGraphics(), "mask graphics");
+    framework::Picture *mask = CheckNil(picture(), "picture")->Mask(true);
+    Graphics *surface = CheckNil(CheckNil(mask, "mask")->GetGraphics(), "mask graphics");
     surface->DrawPicture(maskPicture(), 0, 0, Graphics::kLeftOut, Graphics::kLeftOut, 0, 0,
                          Graphics::kLeftOut, Graphics::kLeftOut);
 }
@@ -89,17 +89,17 @@ void AboutWindow::StatAppCopyright_Open(framework::StaticText *) {}
 
 void AboutWindow::AppIconCanvas_Paint(framework::Canvas *, Graphics *g)
 {
-    copyMask(&AboutIcon, &AboutMask);
-    checkNil(g, "graphics");
+    CopyMask(&AboutIcon, &AboutMask);
+    CheckNil(g, "graphics");
     // The whole icon, whatever its size, fills the 64 by 64 canvas.
-    framework::Picture *icon = checkNil(AboutIcon(), "AboutIcon");
+    framework::Picture *icon = CheckNil(AboutIcon(), "AboutIcon");
     g->DrawPicture(AboutIcon(), 0, 0, 64, 64, 0, 0, icon->Width(), icon->Height());
 }
 
 void AboutWindow::TarvexIconCanvas_Paint(framework::Canvas *, Graphics *g)
 {
-    copyMask(&MwTarvexHzMd, &MwTarvexHzMdMask);
-    checkNil(g, "graphics");
+    CopyMask(&MwTarvexHzMd, &MwTarvexHzMdMask);
+    CheckNil(g, "graphics");
     // The badge is drawn unscaled: only its top-left 216 by 30 pixels show.
     g->DrawPicture(MwTarvexHzMd(), 0, 0, 216, 30, 0, 0, 216, 30);
 }
@@ -148,7 +148,7 @@ void AboutWindow::SetCreditsFieldText(const QString &text, bool isMarkup)
     field()->SetText(text);
     if (!isMarkup)
         return;
-    lumivu::TextEditStyledText styled(*checkNil(field()->textEdit(), "credits editor"));
+    lumivu::TextEditStyledText styled(*CheckNil(field()->textEdit(), "credits editor"));
     lumivu::ApplyTagMarkup(styled, lumivu::TagMarkupForm::AboutCredits);
 }
 
@@ -192,3 +192,11 @@ namespace instance
 }
 
 } // namespace instance
+
+namespace about_window_testing
+{
+void SetCreditsFieldText(AboutWindow &box, const QString &text, bool isMarkup)
+{
+    box.SetCreditsFieldText(text, isMarkup);
+}
+} // namespace about_window_testing

@@ -10,6 +10,14 @@ class Graphics;
 class StaticText;
 } // namespace framework
 
+class AboutWindow;
+
+namespace about_window_testing
+{
+// Sets the credits field as the box does when it shows (styled from markup, or as plain text).
+void SetCreditsFieldText(AboutWindow &box, const QString &text, bool isMarkup);
+} // namespace about_window_testing
+
 // The About box: the application icon, name and version, the credits in a styled field, the
 // rights notice and the tool badge, which opens the tool maker's web page. Declared with
 // placeholder texts; Show(bool) fills it at every show, in its tall form with the credits or in
@@ -44,7 +52,7 @@ public:
     void _CreateControls0();
 
 private:
-    friend class TestAboutWindow;
+    friend void about_window_testing::SetCreditsFieldText(AboutWindow &, const QString &, bool);
 
     void SetCreditsFieldText(const QString &text, bool isMarkup);
     void SetupWindow();

@@ -29,7 +29,7 @@ namespace
 {
 
 // The labels are centred on the box's middle line.
-ControlDeclaration label(const ControlPlace &place, const char *text, int size, bool bold,
+ControlDeclaration Label(const ControlPlace &place, const char *text, int size, bool bold,
                          bool multiline)
 {
     return Declare<StaticText>(place, {{prop::Text, QString::fromLatin1(text)},
@@ -41,7 +41,7 @@ ControlDeclaration label(const ControlPlace &place, const char *text, int size, 
                                        {prop::AutoDeactivate, false}});
 }
 
-ControlDeclaration canvas(const ControlPlace &place, bool useFocusRing)
+ControlDeclaration CanvasControl(const ControlPlace &place, bool useFocusRing)
 {
     return Declare<Canvas>(place, {{prop::EraseBackground, true},
                                    {prop::AcceptFocus, false},
@@ -51,7 +51,7 @@ ControlDeclaration canvas(const ControlPlace &place, bool useFocusRing)
 }
 
 // The one control that follows all four edges of the box.
-ControlDeclaration creditsField()
+ControlDeclaration CreditsField()
 {
     return Declare<EditField>(
         {"EditAppCredits", 0, 132, 284, 140, 3, true, true, true, true},
@@ -60,15 +60,15 @@ ControlDeclaration creditsField()
             PropertyBlock{{prop::TextSize, 12}, {prop::AutoDeactivate, false}});
 }
 
-QList<ControlDeclaration> build()
+QList<ControlDeclaration> Build()
 {
     return {
-        canvas({"AppIconCanvas", 110, 8, 64, 64, 0}, true),
-        label({"StatAppName", 20, 86, 244, 16, 1}, "kAppName", 14, true, false),
-        label({"StatAppVersion", 20, 112, 244, 12, 2}, "kAppVersion", 10, false, false),
-        creditsField(),
-        label({"StatAppCopyright", 20, 280, 244, 32, 4}, "kAppCopyright", 10, false, true),
-        canvas({"TarvexIconCanvas", 34, 324, 216, 30, 5}, false),
+        CanvasControl({"AppIconCanvas", 110, 8, 64, 64, 0}, true),
+        Label({"StatAppName", 20, 86, 244, 16, 1}, "kAppName", 14, true, false),
+        Label({"StatAppVersion", 20, 112, 244, 12, 2}, "kAppVersion", 10, false, false),
+        CreditsField(),
+        Label({"StatAppCopyright", 20, 280, 244, 32, 4}, "kAppCopyright", 10, false, true),
+        CanvasControl({"TarvexIconCanvas", 34, 324, 216, 30, 5}, false),
     };
 }
 
@@ -76,7 +76,7 @@ QList<ControlDeclaration> build()
 
 const QList<ControlDeclaration> &Controls()
 {
-    static const QList<ControlDeclaration> controls = build();
+    static const QList<ControlDeclaration> controls = Build();
     return controls;
 }
 

@@ -65,7 +65,7 @@ void winHelp::AddMenuHandlers()
 
 void winHelp::EditField1_Open(EditField *field)
 {
-    lumivu::TextEditStyledText styled(*checkNil(field->textEdit(), "help editor"));
+    lumivu::TextEditStyledText styled(*CheckNil(field->textEdit(), "help editor"));
     lumivu::ApplyTagMarkup(styled, lumivu::TagMarkupForm::HelpText);
 }
 

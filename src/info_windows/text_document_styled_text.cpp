@@ -16,42 +16,42 @@ namespace
 {
 
 // Where a size that QFont cannot take (0 or below) is kept.
-constexpr int LogicalPointSizeProperty = QTextFormat::UserProperty + 1;
+constexpr int kLogicalPointSizeProperty = QTextFormat::UserProperty + 1;
 
 // The characters that separate the paragraphs at a frame's edges, beside
 // QChar::ParagraphSeparator elsewhere.
-constexpr char16_t BeginningOfFrame = 0xfdd0;
-constexpr char16_t EndOfFrame = 0xfdd1;
+constexpr char16_t kBeginningOfFrame = 0xfdd0;
+constexpr char16_t kEndOfFrame = 0xfdd1;
 
-void setBold(QTextCharFormat &format, bool on)
+void SetBold(QTextCharFormat &format, bool on)
 {
     format.setFontWeight(on ? QFont::Bold : QFont::Normal);
 }
 
-void setItalic(QTextCharFormat &format, bool on)
+void SetItalic(QTextCharFormat &format, bool on)
 {
     format.setFontItalic(on);
 }
 
-void setPointSize(QTextCharFormat &format, int size)
+void SetPointSize(QTextCharFormat &format, int size)
 {
     if (size > 0) {
         format.setFontPointSize(size);
-        format.clearProperty(LogicalPointSizeProperty);
+        format.clearProperty(kLogicalPointSizeProperty);
     } else {
         format.clearProperty(QTextFormat::FontPointSize);
-        format.setProperty(LogicalPointSizeProperty, size);
+        format.setProperty(kLogicalPointSizeProperty, size);
     }
 }
 
-void restyle(QTextCharFormat &format, const StyleRange &range)
+void Restyle(QTextCharFormat &format, const StyleRange &range)
 {
     if (range.bold)
-        setBold(format, *range.bold);
+        SetBold(format, *range.bold);
     if (range.italic)
-        setItalic(format, *range.italic);
+        SetItalic(format, *range.italic);
     if (range.pointSize)
-        setPointSize(format, *range.pointSize);
+        SetPointSize(format, *range.pointSize);
 }
 
 } // namespace
@@ -101,7 +101,7 @@ QString TextDocumentStyledText::text() const
     QString result = m_document.toRawText();
     for (QChar &c : result) {
         const char16_t u = c.unicode();
-        if (u == QChar::ParagraphSeparator || u == BeginningOfFrame || u == EndOfFrame)
+        if (u == QChar::ParagraphSeparator || u == kBeginningOfFrame || u == kEndOfFrame)
             c = QLatin1Char('\r');
     }
     return result;
@@ -193,7 +193,7 @@ void TextDocumentStyledText::applyStyles(const QList<StyleRange> &ranges)
                            lastFormat = format;
                            lastRange = span.range;
                            lastRestyled = format;
-                           restyle(lastRestyled, *span.range);
+                           Restyle(lastRestyled, *span.range);
                        }
                        const int start = std::max(from, span.start);
                        const int end = std::min(to, span.end);
@@ -258,8 +258,8 @@ QTextCharFormat TextDocumentStyledText::formatAt(int position) const
 
 int TextDocumentStyledText::logicalPointSize(const QTextCharFormat &format) const
 {
-    if (format.hasProperty(LogicalPointSizeProperty))
-        return format.intProperty(LogicalPointSizeProperty);
+    if (format.hasProperty(kLogicalPointSizeProperty))
+        return format.intProperty(kLogicalPointSizeProperty);
     if (format.hasProperty(QTextFormat::FontPointSize))
         return qRound(format.fontPointSize());
     return m_document.defaultFont().pointSize();

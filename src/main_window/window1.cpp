@@ -131,7 +131,7 @@ void Window1::PushButton1_Action(framework::PushButton *)
     const QByteArray feed =
         lumivu::BuildPhotoFeed(*count, patterns, framework::RuntimeBackgroundTask).value();
 
-    const QString filter = framework::checkNil(FileTypes1::rss().get(), "rss file type")->toText();
+    const QString filter = framework::CheckNil(FileTypes1::rss().get(), "rss file type")->toText();
     const std::optional<QString> chosen =
         Desktop().GetSaveFolderItem(filter, QStringLiteral("photos.rss"));
     if (!chosen)

@@ -29,43 +29,43 @@ QByteArray WindowBlock()
 namespace
 {
 
-PropertyRecord in(const char *parent)
+PropertyRecord In(const char *parent)
 {
     return {prop::InitialParent, QString::fromLatin1(parent)};
 }
 
-ControlDeclaration label(const ControlPlace &place, const char *text)
+ControlDeclaration Label(const ControlPlace &place, const char *text)
 {
-    return Declare<StaticText>(place, {{prop::Text, QString::fromUtf8(text)}, in("GroupBox1")});
+    return Declare<StaticText>(place, {{prop::Text, QString::fromUtf8(text)}, In("GroupBox1")});
 }
 
-ControlDeclaration field(const ControlPlace &place, const char *text)
+ControlDeclaration Field(const ControlPlace &place, const char *text)
 {
-    return Declare<EditField>(place, {{prop::Text, QString::fromUtf8(text)}, in("GroupBox1")});
+    return Declare<EditField>(place, {{prop::Text, QString::fromUtf8(text)}, In("GroupBox1")});
 }
 
-ControlDeclaration goButton(const ControlPlace &place, const char *group)
+ControlDeclaration GoButton(const ControlPlace &place, const char *group)
 {
     return Declare<PushButton>(place, {{prop::Caption, QStringLiteral("Go")},
                                        {prop::Default, true},
                                        {prop::Cancel, false},
-                                       in(group)});
+                                       In(group)});
 }
 
-QList<ControlDeclaration> build()
+QList<ControlDeclaration> Build()
 {
     return {
         Declare<GroupBox>({"GroupBox1", 20, 14, 465, 164, 3},
                           {{prop::Caption, QStringLiteral("Step 1: Create photos.rss")}}),
-        label({"StaticText1", 34, 39, 133, 20, 1}, "Number of Photos:"),
-        field({"EditField1", 179, 39, 80, 22, 1}, ""),
-        field({"EditField2", 179, 64, 290, 22, 2}, "Pages/<N>.html"),
-        label({"StaticText2", 34, 64, 133, 20, 3}, "Link to Picture Pages:"),
-        label({"StaticText3", 34, 89, 133, 20, 4}, "Link to Pictures:"),
-        field({"EditField3", 179, 89, 290, 22, 1}, "Images/<N>.jpg"),
-        label({"StaticText4", 34, 114, 133, 20, 6}, "Link to Thumbnails:"),
-        field({"EditField4", 179, 114, 290, 22, 1}, "Thumbnails/<N>.jpg"),
-        goButton({"PushButton1", 389, 148, 80, 20, 1}, "GroupBox1"),
+        Label({"StaticText1", 34, 39, 133, 20, 1}, "Number of Photos:"),
+        Field({"EditField1", 179, 39, 80, 22, 1}, ""),
+        Field({"EditField2", 179, 64, 290, 22, 2}, "Pages/<N>.html"),
+        Label({"StaticText2", 34, 64, 133, 20, 3}, "Link to Picture Pages:"),
+        Label({"StaticText3", 34, 89, 133, 20, 4}, "Link to Pictures:"),
+        Field({"EditField3", 179, 89, 290, 22, 1}, "Images/<N>.jpg"),
+        Label({"StaticText4", 34, 114, 133, 20, 6}, "Link to Thumbnails:"),
+        Field({"EditField4", 179, 114, 290, 22, 1}, "Thumbnails/<N>.jpg"),
+        GoButton({"PushButton1", 389, 148, 80, 20, 1}, "GroupBox1"),
         Declare<GroupBox>({"GroupBox2", 20, 190, 465, 215, 2},
                           {{prop::Caption,
                             QStringLiteral("Step 2: Add RSS auto discovery to your index pages")}}),
@@ -86,8 +86,8 @@ QList<ControlDeclaration> build()
                           {prop::ColumnsResizable, false},
                           {prop::AutoHideScrollbars, true},
                           {prop::TextFont, QStringLiteral("SmallSystem")},
-                          in("GroupBox2")}),
-        goButton({"PushButton2", 389, 374, 80, 20, 1}, "GroupBox2"),
+                          In("GroupBox2")}),
+        GoButton({"PushButton2", 389, 374, 80, 20, 1}, "GroupBox2"),
     };
 }
 
@@ -95,7 +95,7 @@ QList<ControlDeclaration> build()
 
 const QList<ControlDeclaration> &Controls()
 {
-    static const QList<ControlDeclaration> controls = build();
+    static const QList<ControlDeclaration> controls = Build();
     return controls;
 }
 

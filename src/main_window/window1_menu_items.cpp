@@ -8,7 +8,7 @@ namespace
 {
 
 // The item of that name anywhere in the window's menu bar.
-template <typename T = MenuItem> T *itemOf(const Window1 *window, const char *name)
+template <typename T = MenuItem> T *ItemOf(const Window1 *window, const char *name)
 {
     MenuItem *bar = window->menuBarItem();
     const QString wanted = QString::fromLatin1(name);
@@ -21,70 +21,70 @@ template <typename T = MenuItem> T *itemOf(const Window1 *window, const char *na
 
 MenuItem *Window1::HelpMenu() const
 {
-    return itemOf(this, "HelpMenu");
+    return ItemOf(this, "HelpMenu");
 }
 
 framework::AppleMenuItem *Window1::HelpAboutLumivuEnabler() const
 {
-    return itemOf<framework::AppleMenuItem>(this, "HelpAboutLumivuEnabler");
+    return ItemOf<framework::AppleMenuItem>(this, "HelpAboutLumivuEnabler");
 }
 
 MenuItem *Window1::HelpHelp() const
 {
-    return itemOf(this, "HelpHelp");
+    return ItemOf(this, "HelpHelp");
 }
 
 MenuItem *Window1::EditMenu() const
 {
-    return itemOf(this, "EditMenu");
+    return ItemOf(this, "EditMenu");
 }
 
 MenuItem *Window1::EditSelectAll() const
 {
-    return itemOf(this, "EditSelectAll");
+    return ItemOf(this, "EditSelectAll");
 }
 
 MenuItem *Window1::UntitledMenu0() const
 {
-    return itemOf(this, "UntitledMenu0");
+    return ItemOf(this, "UntitledMenu0");
 }
 
 MenuItem *Window1::EditClear() const
 {
-    return itemOf(this, "EditClear");
+    return ItemOf(this, "EditClear");
 }
 
 MenuItem *Window1::EditPaste() const
 {
-    return itemOf(this, "EditPaste");
+    return ItemOf(this, "EditPaste");
 }
 
 MenuItem *Window1::EditCopy() const
 {
-    return itemOf(this, "EditCopy");
+    return ItemOf(this, "EditCopy");
 }
 
 MenuItem *Window1::EditCut() const
 {
-    return itemOf(this, "EditCut");
+    return ItemOf(this, "EditCut");
 }
 
 MenuItem *Window1::UntitledMenu1() const
 {
-    return itemOf(this, "UntitledMenu1");
+    return ItemOf(this, "UntitledMenu1");
 }
 
 MenuItem *Window1::EditUndo() const
 {
-    return itemOf(this, "EditUndo");
+    return ItemOf(this, "EditUndo");
 }
 
 MenuItem *Window1::FileMenu() const
 {
-    return itemOf(this, "FileMenu");
+    return ItemOf(this, "FileMenu");
 }
 
 framework::QuitMenuItem *Window1::FileQuit() const
 {
-    return itemOf<framework::QuitMenuItem>(this, "FileQuit");
+    return ItemOf<framework::QuitMenuItem>(this, "FileQuit");
 }

@@ -46,7 +46,7 @@ bool Window1::MainList1_KeyDown(Listbox *, QString key)
 
 bool Window1::MainList1_CellBackgroundPaint(Listbox *, framework::Graphics *g, int row, int)
 {
-    framework::checkNil(g, "drawing surface");
+    framework::CheckNil(g, "drawing surface");
     if (row % 2 == 0) {
         g->SetForeColor(kStripeColor);
         g->FillRect(0, 0, g->Width(), g->Height());
@@ -57,12 +57,12 @@ bool Window1::MainList1_CellBackgroundPaint(Listbox *, framework::Graphics *g, i
 
 void Window1::MainList1_Open(Listbox *list)
 {
-    list->AcceptFileDrop(framework::checkNil(FileTypes1::html().get(), "html file type")->toText());
+    list->AcceptFileDrop(framework::CheckNil(FileTypes1::html().get(), "html file type")->toText());
 }
 
 void Window1::MainList1_DropObject(Listbox *, framework::DragItem *obj, int)
 {
-    framework::checkNil(obj, "dropped items");
+    framework::CheckNil(obj, "dropped items");
     do {
         if (obj->FolderItemAvailable())
             ReadFolderItem(obj->FolderItem());
@@ -86,7 +86,7 @@ void Window1::MainList1_DropObject(Listbox *, framework::DragItem *obj, int)
 
 bool Window1::MainList1_ConstructContextualMenu(Listbox *, framework::MenuItem *base, int, int)
 {
-    framework::checkNil(base, "base menu");
+    framework::CheckNil(base, "base menu");
     for (const QString &caption : {kSortList, QStringLiteral("-"), kRemoveSelected, kClearList})
         base->Append(new framework::MenuItem(caption)); // the base menu owns its items
     return true;
@@ -95,7 +95,7 @@ bool Window1::MainList1_ConstructContextualMenu(Listbox *, framework::MenuItem *
 bool Window1::MainList1_ContextualMenuAction(Listbox *, framework::MenuItem *hitItem)
 {
     framework::AppObject()->SetMouseCursor(MouseCursor::Watch);
-    const QString command = framework::checkNil(hitItem, "menu item")->Text();
+    const QString command = framework::CheckNil(hitItem, "menu item")->Text();
     if (m_walkRunning) {
         // The walk of Step 2 addresses the rows by their index: no command reorders or removes
         // them while it runs.

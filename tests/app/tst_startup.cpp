@@ -95,15 +95,15 @@ struct Run {
     int exitValue = -1;
 };
 
-void chooseQuit()
+void ChooseQuit()
 {
     instance::MenuBar1()->Child("FileMenu")->Child("FileQuit")->action()->trigger();
 }
 
-Run runProgram(const QString &failAt, std::function<void()> inLoop = chooseQuit)
+Run RunProgram(const QString &failAt, std::function<void()> inLoop = ChooseQuit)
 {
     Run run;
-    StartupHooks hooks;
+    startup_testing::StartupHooks hooks;
     hooks.beforeStep = [&](const char *step) {
         run.steps << QString::fromLatin1(step);
         if (failAt == QLatin1String(step))
@@ -117,7 +117,7 @@ Run runProgram(const QString &failAt, std::function<void()> inLoop = chooseQuit)
     static int argc = 1;
     static char name[] = "lumivu-enabler";
     static char *argv[] = {name, nullptr};
-    run.exitValue = Main(argc, argv, hooks);
+    run.exitValue = startup_testing::Main(argc, argv, hooks);
     return run;
 }
 
@@ -131,7 +131,7 @@ private slots:
 
     void quitRunsEveryStepAndReleasesInOrder()
     {
-        const Run run = runProgram(QString());
+        const Run run = RunProgram(QString());
         QCOMPARE(run.steps, kSteps);
         QVERIFY(run.loopRan);
         QCOMPARE(run.releases, kReleases);
@@ -156,7 +156,7 @@ private slots:
             windowsPossible = qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
         };
         StandardErrorCapture standardError;
-        const Run run = runProgram(step);
+        const Run run = RunProgram(step);
         const QString terminal = standardError.text();
         QCOMPARE(run.steps, kSteps.mid(0, kSteps.indexOf(step) + 1));
         QVERIFY(!run.loopRan);
@@ -177,7 +177,7 @@ private slots:
         const ScopedEnvironment display("DISPLAY", QByteArray());
         const ScopedEnvironment wayland("WAYLAND_DISPLAY", QByteArray());
         StandardErrorCapture standardError;
-        const Run run = runProgram("_InitFileTypes");
+        const Run run = RunProgram("_InitFileTypes");
         QVERIFY(standardError.text().contains("test failure in _InitFileTypes"));
         QVERIFY(m_desktop->messages.isEmpty());
         QCOMPARE(run.releases, kReleases);
@@ -202,7 +202,7 @@ private slots:
             qputenv("QT_QPA_PLATFORM", "xcb");
             qputenv("DISPLAY", ":97");
             qunsetenv("WAYLAND_DISPLAY");
-            runProgram("_InitFileTypes");
+            RunProgram("_InitFileTypes");
             _exit(0);
         }
         QVERIFY(child > 0);
@@ -218,7 +218,7 @@ private slots:
     {
         int handlerRuns = 0;
         StandardErrorCapture standardError;
-        const Run run = runProgram(QString(), [&] {
+        const Run run = RunProgram(QString(), [&] {
             for (int i = 0; i < 2; ++i)
                 QTimer::singleShot(0, [&] {
                     ++handlerRuns;
@@ -238,7 +238,7 @@ private slots:
     {
         bool sameBar = false;
         bool barBeforeWindow = false;
-        StartupHooks hooks;
+        startup_testing::StartupHooks hooks;
         hooks.beforeStep = [&](const char *step) {
             if (QByteArray(step) == "_MakeDefaultView")
                 barBeforeWindow = instance::App()->MenuBar() == instance::MenuBar1() &&
@@ -246,12 +246,12 @@ private slots:
         };
         hooks.onEventLoop = [&] {
             sameBar = instance::Window1()->menuBarItem() == instance::App()->MenuBar();
-            chooseQuit();
+            ChooseQuit();
         };
         static int argc = 1;
         static char name[] = "lumivu-enabler";
         static char *argv[] = {name, nullptr};
-        QCOMPARE(Main(argc, argv, hooks), 0);
+        QCOMPARE(startup_testing::Main(argc, argv, hooks), 0);
         QVERIFY(barBeforeWindow);
         QVERIFY(sameBar);
     }
@@ -275,7 +275,7 @@ private slots:
         // The pixmaps live only as long as the application: the windows' icons are read in the
         // event loop.
         QList<QImage> icons;
-        const Run run = runProgram(QString(), [&] {
+        const Run run = RunProgram(QString(), [&] {
             if (!helpItem.isEmpty())
                 instance::MenuBar1()->Child("HelpMenu")->Child(helpItem)->action()->trigger();
             for (const framework::Window *window : framework::Window::openWindows()) {
@@ -284,7 +284,7 @@ private slots:
                 const QIcon icon = window->windowIcon();
                 icons << (icon.isNull() ? QImage() : icon.pixmap(picture.size()).toImage());
             }
-            chooseQuit();
+            ChooseQuit();
         });
         QCOMPARE(run.exitValue, 0);
         QCOMPARE(icons.size(), 1);
@@ -295,7 +295,7 @@ private slots:
 
     void closingTheMainWindowQuits()
     {
-        const Run run = runProgram(QString(), [] { instance::Window1()->close(); });
+        const Run run = RunProgram(QString(), [] { instance::Window1()->close(); });
         QCOMPARE(run.releases, kReleases);
         QCOMPARE(run.exitValue, 0);
     }

@@ -39,16 +39,16 @@ private slots:
     {
         QTest::addColumn<double>("value");
         QTest::addColumn<qint32>("expected");
-        constexpr qint32 max = std::numeric_limits<qint32>::max();
-        constexpr qint32 min = std::numeric_limits<qint32>::min();
+        constexpr qint32 kMax = std::numeric_limits<qint32>::max();
+        constexpr qint32 kMin = std::numeric_limits<qint32>::min();
         QTest::newRow("whole") << 36.0 << 36;
         QTest::newRow("fraction cut") << 2.99 << 2;
         QTest::newRow("negative fraction toward zero") << -2.99 << -2;
-        QTest::newRow("max") << double(max) << max;
-        QTest::newRow("beyond max clamps") << 1e12 << max;
-        QTest::newRow("beyond min clamps") << -1e12 << min;
+        QTest::newRow("kMax") << double(kMax) << kMax;
+        QTest::newRow("beyond kMax clamps") << 1e12 << kMax;
+        QTest::newRow("beyond kMin clamps") << -1e12 << kMin;
         QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << 0;
-        QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << max;
+        QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << kMax;
     }
     void toInt32()
     {

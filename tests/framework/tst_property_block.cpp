@@ -17,7 +17,7 @@ Q_DECLARE_METATYPE(framework::PropertyBlock)
 
 namespace
 {
-QByteArray bytes(std::initializer_list<int> values)
+QByteArray Bytes(std::initializer_list<int> values)
 {
     QByteArray out;
     for (int v : values)
@@ -33,7 +33,7 @@ struct PinnedBlock {
     const char *sha256;
 };
 
-void addPinnedBlocks(const char *window, const QByteArray &windowBlock,
+void AddPinnedBlocks(const char *window, const QByteArray &windowBlock,
                      const QList<ControlDeclaration> &controls,
                      std::initializer_list<PinnedBlock> pinned, const QString &takenText = {})
 {
@@ -59,28 +59,28 @@ private slots:
         QTest::addColumn<PropertyRecord>("record");
         QTest::addColumn<QByteArray>("expected");
         QTest::newRow("Boolean 1")
-            << PropertyRecord(prop::Visible, true) << QByteArray("Visible ") + bytes({1});
+            << PropertyRecord(prop::Visible, true) << QByteArray("Visible ") + Bytes({1});
         QTest::newRow("Boolean 0")
-            << PropertyRecord(prop::Resizeable, false) << QByteArray("Resizeable ") + bytes({0});
+            << PropertyRecord(prop::Resizeable, false) << QByteArray("Resizeable ") + Bytes({0});
         QTest::newRow("Int32 505")
-            << PropertyRecord(prop::Width, 505) << QByteArray("Width ") + bytes({0, 0, 1, 0xF9});
+            << PropertyRecord(prop::Width, 505) << QByteArray("Width ") + Bytes({0, 0, 1, 0xF9});
         QTest::newRow("Int32 -1") << PropertyRecord(prop::HeadingIndex, -1)
-                                  << QByteArray("HeadingIndex ") + bytes({0xFF, 0xFF, 0xFF, 0xFF});
+                                  << QByteArray("HeadingIndex ") + Bytes({0xFF, 0xFF, 0xFF, 0xFF});
         QTest::newRow("Int32 smallest")
             << PropertyRecord(prop::Index, std::numeric_limits<qint32>::min())
-            << QByteArray("Index ") + bytes({0x80, 0, 0, 0});
+            << QByteArray("Index ") + Bytes({0x80, 0, 0, 0});
         QTest::newRow("colour") << PropertyRecord(prop::BackColor, Colour{0xEDF3FE})
-                                << QByteArray("BackColor ") + bytes({0xED, 0xF3, 0xFE});
+                                << QByteArray("BackColor ") + Bytes({0xED, 0xF3, 0xFE});
         QTest::newRow("empty text") << PropertyRecord(prop::BalloonHelp, "")
-                                    << QByteArray("BalloonHelp ") + bytes({0, 0, 0, 0});
+                                    << QByteArray("BalloonHelp ") + Bytes({0, 0, 0, 0});
         QTest::newRow("text") << PropertyRecord(prop::Title, "Lumivu Enabler")
-                              << QByteArray("Title ") + bytes({0, 0, 0, 14}) + "Lumivu Enabler";
+                              << QByteArray("Title ") + Bytes({0, 0, 0, 14}) + "Lumivu Enabler";
         QTest::newRow("list InitialValue, 9 bytes")
             << PropertyRecord(prop::InitialValue, "0 Files\t ")
-            << QByteArray("InitialValue ") + bytes({0, 0, 0, 9}) + "0 Files\t ";
+            << QByteArray("InitialValue ") + Bytes({0, 0, 0, 9}) + "0 Files\t ";
         QTest::newRow("UTF-8 text")
             << PropertyRecord(prop::Caption, QString::fromUtf8("Schritt \xc3\xbc"))
-            << QByteArray("Caption ") + bytes({0, 0, 0, 10}) + "Schritt \xc3\xbc";
+            << QByteArray("Caption ") + Bytes({0, 0, 0, 10}) + "Schritt \xc3\xbc";
     }
     void recordBytes()
     {
@@ -110,7 +110,7 @@ private slots:
         QCOMPARE(block[16], PropertyRecord(prop::Resizeable, false));
         QCOMPARE(block[21], PropertyRecord(prop::MacProcID, 0));
         QVERIFY(
-            window1_design::WindowBlock().endsWith(QByteArray("MacProcID ") + bytes({0, 0, 0, 0})));
+            window1_design::WindowBlock().endsWith(QByteArray("MacProcID ") + Bytes({0, 0, 0, 0})));
     }
 
     void decodeEncodeIsIdentity()
@@ -132,7 +132,7 @@ private slots:
             return qstrcmp(c.name, "MainList1") == 0;
         });
         QVERIFY(list != controls.end());
-        QVERIFY(list->block.contains(QByteArray("InitialValue ") + bytes({0, 0, 0, 9}) +
+        QVERIFY(list->block.contains(QByteArray("InitialValue ") + Bytes({0, 0, 0, 9}) +
                                      "0 Files\t HeadingIndex "));
     }
 
@@ -140,23 +140,23 @@ private slots:
     {
         QTest::addColumn<QByteArray>("block");
         QTest::addColumn<QString>("message");
-        const QByteArray width = QByteArray("Width ") + bytes({0, 0, 1, 0xF9});
+        const QByteArray width = QByteArray("Width ") + Bytes({0, 0, 1, 0xF9});
         QTest::newRow("truncated Int32") << width.left(width.size() - 1) << "truncated Int32";
         QTest::newRow("no space") << QByteArray("Width") << "no space after";
-        QTest::newRow("no name") << QByteArray(" ") + bytes({1}) << "property name was expected";
+        QTest::newRow("no name") << QByteArray(" ") + Bytes({1}) << "property name was expected";
         QTest::newRow("unknown property")
-            << QByteArray("Colour ") + bytes({1, 2, 3}) << "has no property 'Colour'";
-        QTest::newRow("Boolean not 0 or 1") << QByteArray("Visible ") + bytes({2}) << "not 0 or 1";
+            << QByteArray("Colour ") + Bytes({1, 2, 3}) << "has no property 'Colour'";
+        QTest::newRow("Boolean not 0 or 1") << QByteArray("Visible ") + Bytes({2}) << "not 0 or 1";
         QTest::newRow("Boolean missing") << QByteArray("Visible ") << "truncated Boolean";
         QTest::newRow("text longer than the block")
-            << QByteArray("Title ") + bytes({0, 0, 0, 20}) + "short"
+            << QByteArray("Title ") + Bytes({0, 0, 0, 20}) + "short"
             << "truncated text";
         QTest::newRow("huge text length")
-            << QByteArray("Title ") + bytes({0xFF, 0xFF, 0xFF, 0xFF}) << "truncated text";
+            << QByteArray("Title ") + Bytes({0xFF, 0xFF, 0xFF, 0xFF}) << "truncated text";
         QTest::newRow("invalid UTF-8")
-            << QByteArray("Title ") + bytes({0, 0, 0, 2, 0xC3, 0x28}) << "not valid UTF-8";
+            << QByteArray("Title ") + Bytes({0, 0, 0, 2, 0xC3, 0x28}) << "not valid UTF-8";
         QTest::newRow("truncated colour")
-            << QByteArray("BackColor ") + bytes({1, 2}) << "truncated colour";
+            << QByteArray("BackColor ") + Bytes({1, 2}) << "truncated colour";
         QTest::newRow("garbage after a record") << width + "\x01\x02"
                                                 << "property name was expected";
     }
@@ -182,7 +182,7 @@ private slots:
         QTest::addColumn<int>("size");
         QTest::addColumn<QByteArray>("sha256");
         QTest::addColumn<QString>("takenText");
-        addPinnedBlocks(
+        AddPinnedBlocks(
             "Window1", window1_design::WindowBlock(), window1_design::Controls(),
             {{"", 297, "661b6ab6bff28a23c7752ab17fd434e13824ae32a33dfb9366101e51edf83907"},
              {"GroupBox1", 297, "de0b826f60581eb1071e35b6f3dab90ae2f81245afc2b53cc7c8489d1d1d3c25"},
@@ -208,7 +208,7 @@ private slots:
              {"MainList1", 667, "10941437aa5d901786c66fe945963bcd162cd2fc4b3be7d61041c98d0025a010"},
              {"PushButton2", 302,
               "4b251fb3ab76f5e86dd6835ee746b38f2b99c4a8ef380613a8af820e880020d7"}});
-        addPinnedBlocks(
+        AddPinnedBlocks(
             "AboutWindow", about_window_design::WindowBlock(), about_window_design::Controls(),
             {{"", 283, "b722e34db1560f443720163357c3718b5da99a47cf35c989705169fc8b66b32f"},
              {"AppIconCanvas", 263,
@@ -223,7 +223,7 @@ private slots:
               "6bdb1581e81bb61d66bef0d6ffbf14b2d308bb16e9c94ca6f9c5d7844255a13e"},
              {"TarvexIconCanvas", 266,
               "1635b3a0701afef38e63937145730a773d2ded81e393660ddd14fa82663c96a1"}});
-        addPinnedBlocks(
+        AddPinnedBlocks(
             "winHelp", help_window_design::WindowBlock(), help_window_design::Controls(),
             {{"", 287, "e24598591527c315acd60f470864b7db1e8e424fff480f58fcc4ace1a0df479c"},
              {"EditField1", 486,

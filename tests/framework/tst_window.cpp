@@ -330,13 +330,13 @@ private slots:
 
     void pendingEventPassIsCheap()
     {
-        const long long callsBefore = BackgroundTaskCalls();
-        const long long runsBefore = BackgroundTaskRuns();
+        const long long callsBefore = pending_events_testing::BackgroundTaskCalls();
+        const long long runsBefore = pending_events_testing::BackgroundTaskRuns();
         for (int i = 0; i < 100000; ++i)
             RuntimeBackgroundTask();
-        QCOMPARE(BackgroundTaskCalls() - callsBefore, 100000);
+        QCOMPARE(pending_events_testing::BackgroundTaskCalls() - callsBefore, 100000);
         // The event loop runs only now and then, not once per call.
-        QVERIFY(BackgroundTaskRuns() - runsBefore < 1000);
+        QVERIFY(pending_events_testing::BackgroundTaskRuns() - runsBefore < 1000);
     }
 
     void pendingEventPassRunsQueuedEvents()

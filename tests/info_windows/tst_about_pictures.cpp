@@ -31,7 +31,7 @@ public:
 const QColor kTopLeft = Qt::red, kTopRight = Qt::green, kBottomLeft = Qt::blue;
 
 // An icon of four coloured quadrants; its mask hides the bottom-right one.
-QImage quadrantIcon(QSize size)
+QImage QuadrantIcon(QSize size)
 {
     QImage image(size, QImage::Format_RGB32);
     QPainter painter(&image);
@@ -43,7 +43,7 @@ QImage quadrantIcon(QSize size)
     return image;
 }
 
-QImage quadrantMask(QSize size)
+QImage QuadrantMask(QSize size)
 {
     QImage mask(size, QImage::Format_Grayscale8);
     mask.fill(Qt::white);
@@ -54,7 +54,7 @@ QImage quadrantMask(QSize size)
 
 // A badge larger than its canvas: a different colour at every place of its top-left 216 by
 // 30 pixels, black beyond them.
-QImage bigBadge()
+QImage BigBadge()
 {
     QImage image(300, 60, QImage::Format_RGB32);
     image.fill(Qt::black);
@@ -65,7 +65,7 @@ QImage bigBadge()
 }
 
 // Hides the badge's columns 100 to 109.
-QImage badgeMask()
+QImage BadgeMask()
 {
     QImage mask(300, 60, QImage::Format_Grayscale8);
     mask.fill(Qt::white);
@@ -73,7 +73,7 @@ QImage badgeMask()
     return mask;
 }
 
-QImage render(QWidget *canvas)
+QImage Render(QWidget *canvas)
 {
     QImage image(canvas->size(), QImage::Format_ARGB32);
     image.fill(Qt::transparent);
@@ -81,7 +81,7 @@ QImage render(QWidget *canvas)
     return image;
 }
 
-void releasePictures()
+void ReleasePictures()
 {
     ReleaseAboutMask();
     ReleaseAboutIcon();
@@ -109,21 +109,21 @@ private slots:
     void init()
     {
         qDeleteAll(Window::openWindows());
-        releasePictures();
+        ReleasePictures();
         m_resources = new TestResources;
-        m_resources->images = {{168, quadrantMask({128, 128})},
-                               {169, quadrantIcon({128, 128})},
-                               {170, badgeMask()},
-                               {171, bigBadge()}};
-        SetAppResourceFork(m_resources);
+        m_resources->images = {{168, QuadrantMask({128, 128})},
+                               {169, QuadrantIcon({128, 128})},
+                               {170, BadgeMask()},
+                               {171, BigBadge()}};
+        resource_fork_testing::SetAppResourceFork(m_resources);
     }
 
     void cleanup()
     {
         // No About box may paint with what the test made up once the test is over.
         qDeleteAll(Window::openWindows());
-        releasePictures();
-        SetAppResourceFork(nullptr);
+        ReleasePictures();
+        resource_fork_testing::SetAppResourceFork(nullptr);
         delete m_resources;
         m_resources = nullptr;
     }
@@ -133,8 +133,8 @@ private slots:
         for (int box = 0; box < 2; ++box) {
             AboutWindow *about = newBox();
             for (int paint = 0; paint < 2; ++paint) {
-                render(about->ControlByName("AppIconCanvas"));
-                render(about->ControlByName("TarvexIconCanvas"));
+                Render(about->ControlByName("AppIconCanvas"));
+                Render(about->ControlByName("TarvexIconCanvas"));
             }
         }
         QCOMPARE(m_resources->asked, (QList<int>{169, 168, 171, 170}));
@@ -190,12 +190,12 @@ private slots:
     void iconIsScaledToTheCanvas()
     {
         QFETCH(QSize, iconSize);
-        m_resources->images[169] = quadrantIcon(iconSize);
-        m_resources->images[168] = quadrantMask(iconSize);
+        m_resources->images[169] = QuadrantIcon(iconSize);
+        m_resources->images[168] = QuadrantMask(iconSize);
         QWidget *canvas = newBox()->ControlByName("AppIconCanvas");
         const QColor background = canvas->palette().color(QPalette::Window);
         for (int paint = 0; paint < 2; ++paint) {
-            const QImage shown = render(canvas);
+            const QImage shown = Render(canvas);
             QCOMPARE(shown.size(), QSize(64, 64));
             QCOMPARE(shown.pixelColor(16, 16), kTopLeft);
             QCOMPARE(shown.pixelColor(48, 16), kTopRight);
@@ -209,7 +209,7 @@ private slots:
     void iconWithoutItsMaskPictureShowsWhole()
     {
         m_resources->images.remove(168);
-        const QImage shown = render(newBox()->ControlByName("AppIconCanvas"));
+        const QImage shown = Render(newBox()->ControlByName("AppIconCanvas"));
         QCOMPARE(shown.pixelColor(48, 48), QColor(Qt::yellow));
     }
 
@@ -223,7 +223,7 @@ private slots:
                 expected.setPixelColor(x, y,
                                        x >= 100 && x < 110 ? background : QColor(x, y * 8, 200));
         for (int paint = 0; paint < 2; ++paint)
-            QCOMPARE(render(canvas), expected);
+            QCOMPARE(Render(canvas), expected);
     }
 };
 

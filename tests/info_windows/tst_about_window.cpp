@@ -17,32 +17,32 @@ namespace
 const QString kCreditsPlaceholder =
     QStringLiteral("Plain Text: kAppCredits\rHTML Text: kAppCreditsHTML");
 
-RecordingDesktop &recordingDesktop()
+RecordingDesktop &Recorded()
 {
     return static_cast<RecordingDesktop &>(Desktop());
 }
 
-AboutWindow *openBox()
+AboutWindow *OpenBox()
 {
     return static_cast<AboutWindow *>(Window::GetImplicitWindow(AboutWindow::kClassName));
 }
 
-EditField *creditsField(AboutWindow *box)
+EditField *CreditsField(AboutWindow *box)
 {
     return box->ControlAs<EditField>("EditAppCredits");
 }
 
-QScrollBar *creditsScrollBar(AboutWindow *box)
+QScrollBar *CreditsScrollBar(AboutWindow *box)
 {
-    return creditsField(box)->textEdit()->verticalScrollBar();
+    return CreditsField(box)->textEdit()->verticalScrollBar();
 }
 
-QString labelText(AboutWindow *box, const char *name)
+QString LabelText(AboutWindow *box, const char *name)
 {
     return box->ControlAs<StaticText>(name)->Text();
 }
 
-int aboutBoxCount()
+int AboutBoxCount()
 {
     int count = 0;
     for (Window *window : Window::openWindows())
@@ -51,7 +51,7 @@ int aboutBoxCount()
 }
 
 // The credits as the field shows them once the markup is applied.
-QString styledCredits()
+QString StyledCredits()
 {
     const QStringList markup = lumivu::AboutCreditsText().split(QLatin1Char('\r'));
     return QStringList{"Author:", markup.at(1), "", "Disclaimer:", lumivu::AboutDisclaimer()}.join(
@@ -59,9 +59,9 @@ QString styledCredits()
 }
 
 // Scrolls the credits down as far as they go.
-void scrollCreditsDown(AboutWindow *box)
+void ScrollCreditsDown(AboutWindow *box)
 {
-    QScrollBar *bar = creditsScrollBar(box);
+    QScrollBar *bar = CreditsScrollBar(box);
     QTRY_VERIFY(bar->maximum() > 0);
     bar->setValue(bar->maximum());
     QVERIFY(bar->value() > 0);
@@ -87,7 +87,7 @@ private slots:
     {
         qDeleteAll(Window::openWindows());
         instance::App()->SetVersionData(m_buildVersion);
-        recordingDesktop().urls.clear();
+        Recorded().urls.clear();
     }
 
     void controls_data()
@@ -115,7 +115,7 @@ private slots:
         // Built but not yet filled: the accessor alone does not show the contents.
         AboutWindow *box = instance::AboutWindow();
         QWidget *control = box->ControlByName(name);
-        QCOMPARE(QString::fromLatin1(asControl(control)->className()), className);
+        QCOMPARE(QString::fromLatin1(AsControl(control)->className()), className);
         QCOMPARE(control->parentWidget(), box->content());
         QCOMPARE(control->geometry(), geometry);
         QVERIFY(control->isVisible());
@@ -170,7 +170,7 @@ private slots:
         QVERIFY(flags & Qt::WindowMinimizeButtonHint);
         QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
         QVERIFY(box->menuBarItem() == nullptr);
-        QVERIFY(creditsField(box)->textEdit()->isReadOnly());
+        QVERIFY(CreditsField(box)->textEdit()->isReadOnly());
     }
 
     void eventBindings_data()
@@ -197,7 +197,7 @@ private slots:
         QFETCH(QString, control);
         QFETCH(QString, event);
         QFETCH(bool, bound);
-        QCOMPARE(asControl(instance::AboutWindow()->ControlByName(control))->hasHandler(event),
+        QCOMPARE(AsControl(instance::AboutWindow()->ControlByName(control))->hasHandler(event),
                  bound);
     }
 
@@ -221,21 +221,21 @@ private slots:
         instance::App()->SetVersionData({2, 0, 1, stageCode, nonRelease});
         AboutWindow *box = instance::AboutWindow();
         box->Show(true);
-        QCOMPARE(labelText(box, "StatAppVersion"), expected);
+        QCOMPARE(LabelText(box, "StatAppVersion"), expected);
     }
 
     void firstShowFillsTheBox()
     {
         AboutWindow *box = instance::AboutWindow();
         box->Show(true);
-        QCOMPARE(labelText(box, "StatAppName"), QString("Lumivu Enabler"));
-        QVERIFY(labelText(box, "StatAppVersion").startsWith("Version "));
-        QCOMPARE(labelText(box, "StatAppCopyright"), lumivu::AboutRightsNotice());
-        QCOMPARE(labelText(box, "StatAppCopyright").count(QLatin1Char('\r')), 1);
+        QCOMPARE(LabelText(box, "StatAppName"), QString("Lumivu Enabler"));
+        QVERIFY(LabelText(box, "StatAppVersion").startsWith("Version "));
+        QCOMPARE(LabelText(box, "StatAppCopyright"), lumivu::AboutRightsNotice());
+        QCOMPARE(LabelText(box, "StatAppCopyright").count(QLatin1Char('\r')), 1);
 
-        EditField *field = creditsField(box);
-        QCOMPARE(field->Text(), styledCredits());
-        QCOMPARE(creditsScrollBar(box)->value(), 0);
+        EditField *field = CreditsField(box);
+        QCOMPARE(field->Text(), StyledCredits());
+        QCOMPARE(CreditsScrollBar(box)->value(), 0);
         QVERIFY(!field->textEdit()->textCursor().hasSelection());
 
         // Line by line: the two headings bold, the author plain, the disclaimer at 10 points.
@@ -257,8 +257,8 @@ private slots:
         AboutWindow *box = instance::AboutWindow();
         box->Show(true);
         const QString markup = QStringLiteral("<b>Author:</b>\r<font size=\"10\">small</font>");
-        box->SetCreditsFieldText(markup, false);
-        EditField *field = creditsField(box);
+        about_window_testing::SetCreditsFieldText(*box, markup, false);
+        EditField *field = CreditsField(box);
         QCOMPARE(field->Text(), markup); // the tags show as they are
         lumivu::TextDocumentStyledText styled(*field->textEdit()->document());
         for (int position = 0; position < markup.size(); ++position)
@@ -267,7 +267,7 @@ private slots:
         QCOMPARE(field->textEdit()->textCursor().position(), 0);
         QVERIFY(!field->textEdit()->textCursor().hasSelection());
         // With markup the same text is styled and its tags go.
-        box->SetCreditsFieldText(markup, true);
+        about_window_testing::SetCreditsFieldText(*box, markup, true);
         QCOMPARE(field->Text(), QString("Author:\rsmall"));
     }
 
@@ -297,55 +297,55 @@ private slots:
                  QRect(20, copyrightTop, 244, 32));
         QCOMPARE(box->ControlByName("TarvexIconCanvas")->geometry(), QRect(34, badgeTop, 216, 30));
         QCOMPARE(box->ControlByName("AppIconCanvas")->geometry(), QRect(110, 8, 64, 64));
-        EditField *field = creditsField(box);
+        EditField *field = CreditsField(box);
         const bool tall = shows.last();
         QCOMPARE(field->isVisible(), tall);
         if (tall) {
             QCOMPARE(field->geometry(), QRect(0, 132, 284, 140));
-            QCOMPARE(field->Text(), styledCredits());
-            QCOMPARE(creditsScrollBar(box)->value(), 0);
+            QCOMPARE(field->Text(), StyledCredits());
+            QCOMPARE(CreditsScrollBar(box)->value(), 0);
         } else if (!shows.contains(true)) {
             QCOMPARE(field->Text(), kCreditsPlaceholder); // never filled
         }
-        QCOMPARE(labelText(box, "StatAppName"), QString("Lumivu Enabler"));
+        QCOMPARE(LabelText(box, "StatAppName"), QString("Lumivu Enabler"));
     }
 
     void secondCommandRefillsTheSameBox()
     {
         QVERIFY(instance::App()->_HelpAboutLumivuEnabler_Action());
-        AboutWindow *box = openBox();
+        AboutWindow *box = OpenBox();
         QVERIFY(box != nullptr);
-        scrollCreditsDown(box);
+        ScrollCreditsDown(box);
         box->ControlAs<StaticText>("StatAppName")->SetText("stale");
-        creditsField(box)->textEdit()->selectAll();
+        CreditsField(box)->textEdit()->selectAll();
 
         QVERIFY(instance::App()->_HelpAboutLumivuEnabler_Action());
-        QCOMPARE(openBox(), box);
-        QCOMPARE(aboutBoxCount(), 1);
-        QCOMPARE(labelText(box, "StatAppName"), QString("Lumivu Enabler"));
-        QCOMPARE(creditsField(box)->Text(), styledCredits());
-        QCOMPARE(creditsScrollBar(box)->value(), 0);
-        QVERIFY(!creditsField(box)->textEdit()->textCursor().hasSelection());
+        QCOMPARE(OpenBox(), box);
+        QCOMPARE(AboutBoxCount(), 1);
+        QCOMPARE(LabelText(box, "StatAppName"), QString("Lumivu Enabler"));
+        QCOMPARE(CreditsField(box)->Text(), StyledCredits());
+        QCOMPARE(CreditsScrollBar(box)->value(), 0);
+        QVERIFY(!CreditsField(box)->textEdit()->textCursor().hasSelection());
     }
 
     void closeCommandClosesAndTheNextCommandBuildsANewBox()
     {
         QVERIFY(instance::App()->_HelpAboutLumivuEnabler_Action());
-        QPointer<AboutWindow> first = openBox();
+        QPointer<AboutWindow> first = OpenBox();
         const std::function<bool()> close = first->menuHandler("FileCloseWindow");
         QVERIFY(close);
         QCOMPARE(close(), false);
-        QVERIFY(openBox() == nullptr);
+        QVERIFY(OpenBox() == nullptr);
         QTRY_VERIFY(first.isNull());
 
         QVERIFY(instance::App()->_HelpAboutLumivuEnabler_Action());
-        AboutWindow *second = openBox();
+        AboutWindow *second = OpenBox();
         QVERIFY(second != nullptr);
-        QCOMPARE(aboutBoxCount(), 1);
+        QCOMPARE(AboutBoxCount(), 1);
         QCOMPARE(second->controlNames().size(), 6);
         QVERIFY(second->menuHandler("FileCloseWindow"));
-        QCOMPARE(labelText(second, "StatAppName"), QString("Lumivu Enabler"));
-        QCOMPARE(creditsField(second)->Text(), styledCredits());
+        QCOMPARE(LabelText(second, "StatAppName"), QString("Lumivu Enabler"));
+        QCOMPARE(CreditsField(second)->Text(), StyledCredits());
         QCOMPARE(second->content()->size(), QSize(284, 366));
     }
 
@@ -356,12 +356,12 @@ private slots:
         auto *badge = box->ControlAs<Canvas>("TarvexIconCanvas");
         QTest::mouseClick(badge, Qt::LeftButton, {}, QPoint(200, 25));
         QTest::mouseClick(badge, Qt::LeftButton, {}, QPoint(0, 0));
-        QCOMPARE(recordingDesktop().urls, (QStringList{"http://www.qt.io", "http://www.qt.io"}));
+        QCOMPARE(Recorded().urls, (QStringList{"http://www.qt.io", "http://www.qt.io"}));
         QCOMPARE(badge->raiseEvent(Canvas::MouseDown, 5, 5), std::optional(false));
-        QCOMPARE(recordingDesktop().urls.size(), 3);
+        QCOMPARE(Recorded().urls.size(), 3);
         // A press on the icon opens nothing.
         QTest::mouseClick(box->ControlByName("AppIconCanvas"), Qt::LeftButton, {}, QPoint(5, 5));
-        QCOMPARE(recordingDesktop().urls.size(), 3);
+        QCOMPARE(Recorded().urls.size(), 3);
     }
 };
 

@@ -12,7 +12,7 @@ using namespace framework;
 namespace
 {
 
-MenuItem *helpItem(const QString &name)
+MenuItem *HelpItem(const QString &name)
 {
     return instance::MenuBar1()->Child("HelpMenu")->Child(name);
 }
@@ -28,7 +28,7 @@ private slots:
         instance::App()->EnableMenuItems();
         for (const char *name : {"HelpAboutLumivuEnabler", "HelpHelp"}) {
             QVERIFY(!instance::App()->menuHandler(name));
-            QVERIFY(!helpItem(name)->action()->isEnabled());
+            QVERIFY(!HelpItem(name)->action()->isEnabled());
         }
         _ApplicationAddMenuHandlers();
     }
@@ -47,10 +47,10 @@ private slots:
         QFETCH(QString, item);
         QFETCH(QString, windowClass);
         const QByteArray className = windowClass.toLatin1();
-        QVERIFY(helpItem(item)->action()->isEnabled());
+        QVERIFY(HelpItem(item)->action()->isEnabled());
 
         // Chosen from the menu, the item shows its window.
-        helpItem(item)->action()->trigger();
+        HelpItem(item)->action()->trigger();
         Window *window = Window::GetImplicitWindow(className.constData());
         QVERIFY(window != nullptr);
         QVERIFY(window->isVisible());
@@ -66,7 +66,7 @@ private slots:
 
     void aboutCommandShowsTheCredits()
     {
-        helpItem("HelpAboutLumivuEnabler")->action()->trigger();
+        HelpItem("HelpAboutLumivuEnabler")->action()->trigger();
         auto *box = static_cast<AboutWindow *>(Window::GetImplicitWindow(AboutWindow::kClassName));
         QVERIFY(box != nullptr);
         QVERIFY(box->ControlByName("EditAppCredits")->isVisible());

@@ -13,22 +13,22 @@ using namespace framework;
 namespace
 {
 
-winHelp *openHelp()
+winHelp *OpenHelp()
 {
     return static_cast<winHelp *>(Window::GetImplicitWindow(winHelp::kClassName));
 }
 
-EditField *helpField(winHelp *window)
+EditField *HelpField(winHelp *window)
 {
     return window->ControlAs<EditField>("EditField1");
 }
 
-QScrollBar *scrollBar(winHelp *window)
+QScrollBar *ScrollBar(winHelp *window)
 {
-    return helpField(window)->textEdit()->verticalScrollBar();
+    return HelpField(window)->textEdit()->verticalScrollBar();
 }
 
-int helpWindowCount()
+int HelpWindowCount()
 {
     int count = 0;
     for (Window *window : Window::openWindows())
@@ -37,7 +37,7 @@ int helpWindowCount()
 }
 
 // The help text as it should read: every tag gone, the entities turned into their brackets.
-QString shownHelpText()
+QString ShownHelpText()
 {
     QString text = lumivu::HelpText();
     text.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
@@ -62,24 +62,24 @@ private slots:
         QCOMPARE(help->controlNames(), QStringList{"EditField1"});
         QVERIFY(!(help->windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(help->windowFlags() & Qt::WindowMinimizeButtonHint);
-        EditField *field = helpField(help);
+        EditField *field = HelpField(help);
         QCOMPARE(field->geometry(), QRect(-2, -2, 404, 404));
         QVERIFY(field->isMultiline());
         QVERIFY(field->textEdit()->isReadOnly());
         QCOMPARE(field->textEdit()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         QCOMPARE(field->textEdit()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-        QVERIFY(asControl(field)->hasHandler("Open"));
+        QVERIFY(AsControl(field)->hasHandler("Open"));
     }
 
     void textIsStyledWithNoMarkupLeft()
     {
-        EditField *field = helpField(instance::winHelp());
+        EditField *field = HelpField(instance::winHelp());
         const QString text = field->Text();
         QCOMPARE(text.split(QLatin1Char('\r')).size(), 52);
-        QCOMPARE(text, shownHelpText());
+        QCOMPARE(text, ShownHelpText());
         QVERIFY(!text.contains(QLatin1Char('&')));
         QVERIFY(!text.contains(QRegularExpression(QStringLiteral("</?(b|i|font)\\b"))));
-        QCOMPARE(scrollBar(openHelp())->value(), 0);
+        QCOMPARE(ScrollBar(OpenHelp())->value(), 0);
         QVERIFY(!field->textEdit()->textCursor().hasSelection());
     }
 
@@ -112,7 +112,7 @@ private slots:
         QFETCH(bool, bold);
         QFETCH(bool, italic);
         QFETCH(int, pointSize);
-        EditField *field = helpField(instance::winHelp());
+        EditField *field = HelpField(instance::winHelp());
         const QStringList lines = field->Text().split(QLatin1Char('\r'));
         int position = 0;
         for (int i = 0; i < line - 1; ++i)
@@ -128,37 +128,37 @@ private slots:
     void secondCommandKeepsTheWindowAndItsScrollPosition()
     {
         QVERIFY(instance::App()->_HelpHelp_Action());
-        winHelp *help = openHelp();
+        winHelp *help = OpenHelp();
         QVERIFY(help != nullptr);
-        QScrollBar *bar = scrollBar(help);
+        QScrollBar *bar = ScrollBar(help);
         QTRY_VERIFY(bar->maximum() > 20);
         bar->setValue(20);
 
         QVERIFY(instance::App()->_HelpHelp_Action());
-        QCOMPARE(openHelp(), help);
-        QCOMPARE(helpWindowCount(), 1);
+        QCOMPARE(OpenHelp(), help);
+        QCOMPARE(HelpWindowCount(), 1);
         QCOMPARE(bar->value(), 20);
-        QCOMPARE(helpField(help)->Text(), shownHelpText());
+        QCOMPARE(HelpField(help)->Text(), ShownHelpText());
     }
 
     void closedWindowComesBackFresh()
     {
         QVERIFY(instance::App()->_HelpHelp_Action());
-        QPointer<winHelp> first = openHelp();
+        QPointer<winHelp> first = OpenHelp();
         first->resize(600, 300);
-        QTRY_VERIFY(scrollBar(first)->maximum() > 20);
-        scrollBar(first)->setValue(20);
+        QTRY_VERIFY(ScrollBar(first)->maximum() > 20);
+        ScrollBar(first)->setValue(20);
         QVERIFY(first->close());
-        QVERIFY(openHelp() == nullptr);
+        QVERIFY(OpenHelp() == nullptr);
         QTRY_VERIFY(first.isNull());
 
         QVERIFY(instance::App()->_HelpHelp_Action());
-        winHelp *second = openHelp();
+        winHelp *second = OpenHelp();
         QVERIFY(second != nullptr);
         QCOMPARE(second->content()->size(), QSize(400, 400));
-        QCOMPARE(helpField(second)->geometry(), QRect(-2, -2, 404, 404));
-        QCOMPARE(scrollBar(second)->value(), 0);
-        QCOMPARE(helpField(second)->Text(), shownHelpText());
+        QCOMPARE(HelpField(second)->geometry(), QRect(-2, -2, 404, 404));
+        QCOMPARE(ScrollBar(second)->value(), 0);
+        QCOMPARE(HelpField(second)->Text(), ShownHelpText());
     }
 
     void fieldFollowsTheEdges_data()
@@ -178,7 +178,7 @@ private slots:
         help->resize(requested);
         QTRY_COMPARE(help->content()->size(), content);
         // The field stays 2 pixels beyond each edge of the window.
-        QCOMPARE(helpField(help)->geometry(),
+        QCOMPARE(HelpField(help)->geometry(),
                  QRect(-2, -2, content.width() + 4, content.height() + 4));
     }
 };

@@ -12,19 +12,19 @@ using namespace lumivu;
 namespace
 {
 
-constexpr int FieldSize = 12;
+constexpr int kFieldSize = 12;
 
-QStringList helpLines()
+QStringList HelpLines()
 {
     return HelpText().split(QLatin1Char('\r'));
 }
 
 // Applies the markup on a field of the usual 12 points.
-void applyMarkup(QTextDocument &document, TextDocumentStyledText &field, const QString &markup,
+void ApplyMarkup(QTextDocument &document, TextDocumentStyledText &field, const QString &markup,
                  TagMarkupForm form)
 {
     QFont font = document.defaultFont();
-    font.setPointSize(FieldSize);
+    font.setPointSize(kFieldSize);
     document.setDefaultFont(font);
     field.setText(markup);
     ApplyTagMarkup(field, form);
@@ -32,7 +32,7 @@ void applyMarkup(QTextDocument &document, TextDocumentStyledText &field, const Q
 
 // Every character of the styled text against the style expected for it, which is plain at
 // the field's size unless styled says otherwise.
-void compareStyles(const TextDocumentStyledText &field,
+void CompareStyles(const TextDocumentStyledText &field,
                    const std::function<CharacterStyle(int line, int column)> &styled)
 {
     const QStringList lines = field.text().split(QLatin1Char('\r'));
@@ -43,7 +43,7 @@ void compareStyles(const TextDocumentStyledText &field,
                 return;
             const CharacterStyle expected = column < lines.at(line).size()
                                                 ? styled(line + 1, column)
-                                                : CharacterStyle{false, false, FieldSize};
+                                                : CharacterStyle{false, false, kFieldSize};
             const CharacterStyle actual = field.characterStyle(position);
             QVERIFY2(actual == expected,
                      qPrintable(QStringLiteral("line %1 column %2").arg(line + 1).arg(column)));
@@ -61,7 +61,7 @@ private slots:
     void helpTextIsFiftyTwoPlainLines()
     {
         const QString text = HelpText();
-        QCOMPARE(helpLines().size(), 52);
+        QCOMPARE(HelpLines().size(), 52);
         QVERIFY(!text.contains(QLatin1Char('\n')));
         for (QChar c : text)
             QVERIFY((c.unicode() >= 0x20 && c.unicode() < 0x7f) || c == QLatin1Char('\r'));
@@ -126,12 +126,12 @@ private slots:
     {
         QFETCH(int, line);
         QFETCH(QString, expected);
-        QCOMPARE(helpLines().at(line - 1), expected);
+        QCOMPARE(HelpLines().at(line - 1), expected);
     }
 
     void helpTextProseLines()
     {
-        const QStringList lines = helpLines();
+        const QStringList lines = HelpLines();
         for (int line : {3, 5, 7, 11, 14, 38, 45, 49})
             QVERIFY2(!lines.at(line - 1).trimmed().isEmpty(), qPrintable(QString::number(line)));
         const QString placeholders = lines.at(10);
@@ -163,7 +163,7 @@ private slots:
     {
         QTextDocument document;
         TextDocumentStyledText field(document);
-        applyMarkup(document, field, HelpText(), TagMarkupForm::HelpText);
+        ApplyMarkup(document, field, HelpText(), TagMarkupForm::HelpText);
 
         const QString text = field.text();
         const QStringList lines = text.split(QLatin1Char('\r'));
@@ -186,19 +186,19 @@ private slots:
 
         const int relative = static_cast<int>(lines.at(10).indexOf(QLatin1String("relative")));
         QVERIFY(relative > 0);
-        compareStyles(field, [relative](int line, int column) -> CharacterStyle {
+        CompareStyles(field, [relative](int line, int column) -> CharacterStyle {
             switch (line) {
             case 1:
                 return {true, false, 14};
             case 10:
             case 48:
-                return {true, false, FieldSize};
+                return {true, false, kFieldSize};
             case 11:
-                return {false, column >= relative && column < relative + 8, FieldSize};
+                return {false, column >= relative && column < relative + 8, kFieldSize};
             case 13:
-                return {false, true, FieldSize};
+                return {false, true, kFieldSize};
             default:
-                return {false, false, FieldSize};
+                return {false, false, kFieldSize};
             }
         });
     }
@@ -237,22 +237,22 @@ private slots:
     {
         QTextDocument document;
         TextDocumentStyledText field(document);
-        applyMarkup(document, field, AboutCreditsText(), TagMarkupForm::AboutCredits);
+        ApplyMarkup(document, field, AboutCreditsText(), TagMarkupForm::AboutCredits);
 
         const QStringList lines = field.text().split(QLatin1Char('\r'));
         QCOMPARE(lines.size(), 5);
         QCOMPARE(lines.at(0), QStringLiteral("Author:"));
         QCOMPARE(lines.at(3), QStringLiteral("Disclaimer:"));
         QCOMPARE(lines.at(4), AboutDisclaimer());
-        compareStyles(field, [](int line, int) -> CharacterStyle {
+        CompareStyles(field, [](int line, int) -> CharacterStyle {
             switch (line) {
             case 1:
             case 4:
-                return {true, false, FieldSize};
+                return {true, false, kFieldSize};
             case 5:
                 return {false, false, 10};
             default:
-                return {false, false, FieldSize};
+                return {false, false, kFieldSize};
             }
         });
     }

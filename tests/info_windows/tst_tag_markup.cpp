@@ -21,13 +21,13 @@ struct Span {
 };
 
 // flags: "b" bold, "i" italic, "bi" both, "" plain.
-Span span(const char *text, const char *flags = "", int pointSize = 12)
+Span MakeSpan(const char *text, const char *flags = "", int pointSize = 12)
 {
     const QByteArray f(flags);
     return {QString::fromLatin1(text), {f.contains('b'), f.contains('i'), pointSize}};
 }
 
-constexpr int FieldSize = 12;
+constexpr int kFieldSize = 12;
 
 // Positions counted from 1, 0 for none, as the plain routine counts them.
 int InStr(int start, const QString &text, const QString &find)
@@ -40,7 +40,7 @@ QString Mid(const QString &text, int start, int length)
     return text.mid(start - 1, length);
 }
 
-bool isName(const QString &name, const char *expected)
+bool IsName(const QString &name, const char *expected)
 {
     return name.compare(QLatin1String(expected), Qt::CaseInsensitive) == 0;
 }
@@ -48,7 +48,7 @@ bool isName(const QString &name, const char *expected)
 // The markup applied the plain way, one tag at a time: read the whole text, take its first tag
 // out, style everything after it, start again; then the entities likewise. The routine must
 // leave the field exactly as this does.
-void applyTagByTag(StyledText &field, TagMarkupForm form)
+void ApplyTagByTag(StyledText &field, TagMarkupForm form)
 {
     using namespace lumivu;
     int savedSize = 0;
@@ -64,19 +64,19 @@ void applyTagByTag(StyledText &field, TagMarkupForm form)
         field.setSelection(open - 1, length);
         field.replaceSelection(QString());
         field.setSelection(open - 1, int(text.size()) - open);
-        if (isName(name, "b")) {
+        if (IsName(name, "b")) {
             field.setSelectionBold(true);
-        } else if (isName(name, "/b")) {
+        } else if (IsName(name, "/b")) {
             field.setSelectionBold(false);
-        } else if (isName(name, "i")) {
+        } else if (IsName(name, "i")) {
             field.setSelectionItalic(true);
-        } else if (isName(name, "/i")) {
+        } else if (IsName(name, "/i")) {
             field.setSelectionItalic(false);
-        } else if (isName(name, "font")) {
+        } else if (IsName(name, "font")) {
             const int size = CvtReal64ToSInt32(Val(NthField(tagText, QStringLiteral("\""), 2)));
             savedSize = field.selectionPointSize();
             field.setSelectionPointSize(size);
-        } else if (isName(name, "/font")) {
+        } else if (IsName(name, "/font")) {
             field.setSelectionPointSize(savedSize);
         }
     }
@@ -91,20 +91,20 @@ void applyTagByTag(StyledText &field, TagMarkupForm form)
         const int length = semicolon - ampersand + 1;
         const QString name = NthField(Mid(text, ampersand + 1, length - 2), QStringLiteral(" "), 1);
         from = ampersand;
-        if (!isName(name, "lt") && !isName(name, "gt"))
+        if (!IsName(name, "lt") && !IsName(name, "gt"))
             continue;
         field.setSelection(ampersand - 1, length);
-        field.replaceSelection(isName(name, "lt") ? QStringLiteral("<") : QStringLiteral(">"));
+        field.replaceSelection(IsName(name, "lt") ? QStringLiteral("<") : QStringLiteral(">"));
     }
     field.scrollToTop();
     field.setSelection(-1, 0);
 }
 
 // Every property of every character's format, paragraph separators included.
-QList<QMap<int, QVariant>> characterFormats(const QTextDocument &document)
+QList<QMap<int, QVariant>> CharacterFormats(const QTextDocument &m_document)
 {
     QList<QMap<int, QVariant>> formats;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             for (int i = 0; i < it.fragment().length(); ++i)
                 formats.append(it.fragment().charFormat().properties());
@@ -116,7 +116,7 @@ QList<QMap<int, QVariant>> characterFormats(const QTextDocument &document)
 }
 
 // Markup made of the pieces that matter to the tags and entities, and of plain text.
-QString generatedMarkup(QRandomGenerator &random)
+QString GeneratedMarkup(QRandomGenerator &random)
 {
     static const char *const pieces[] = {
         "<b>",
@@ -156,7 +156,7 @@ QString generatedMarkup(QRandomGenerator &random)
 }
 
 // Some characters styled beforehand, as a field's own text may be.
-void styleBeforehand(TextDocumentStyledText &field, quint32 seed)
+void StyleBeforehand(TextDocumentStyledText &field, quint32 seed)
 {
     QRandomGenerator random(seed);
     for (int i = 0; i < 3; ++i) {
@@ -184,14 +184,14 @@ class TagMarkupTest : public QObject
     Q_OBJECT
 
 private:
-    QTextDocument document;
+    QTextDocument m_document;
 
 private slots:
     void init()
     {
-        QFont font = document.defaultFont();
-        font.setPointSize(FieldSize);
-        document.setDefaultFont(font);
+        QFont font = m_document.defaultFont();
+        font.setPointSize(kFieldSize);
+        m_document.setDefaultFont(font);
     }
 
     void styles_data()
@@ -204,70 +204,72 @@ private slots:
         const auto help = TagMarkupForm::HelpText;
 
         QTest::newRow("no tags") << "plain\rtext > here" << credits
-                                 << QList{span("plain\rtext > here")};
+                                 << QList{MakeSpan("plain\rtext > here")};
         QTest::newRow("empty text") << "" << help << QList<Span>{};
         QTest::newRow("bold on and off")
-            << "<b>word</b> more" << credits << QList{span("word", "b"), span(" more")};
+            << "<b>word</b> more" << credits << QList{MakeSpan("word", "b"), MakeSpan(" more")};
         QTest::newRow("unclosed bold runs to the end")
-            << "a<b>bold\rto the end" << credits << QList{span("a"), span("bold\rto the end", "b")};
-        QTest::newRow("flags are not counted")
-            << "<b>one<b>two</b>three" << credits << QList{span("onetwo", "b"), span("three")};
+            << "a<b>bold\rto the end" << credits
+            << QList{MakeSpan("a"), MakeSpan("bold\rto the end", "b")};
+        QTest::newRow("flags are not counted") << "<b>one<b>two</b>three" << credits
+                                               << QList{MakeSpan("onetwo", "b"), MakeSpan("three")};
         QTest::newRow("bold and italic combine")
             << "<i>a<b>b</i>c</b>d" << credits
-            << QList{span("a", "i"), span("b", "bi"), span("c", "b"), span("d")};
+            << QList{MakeSpan("a", "i"), MakeSpan("b", "bi"), MakeSpan("c", "b"), MakeSpan("d")};
         QTest::newRow("tag names ignore case")
-            << "<B>x</B>y<I>z" << credits << QList{span("x", "b"), span("y"), span("z", "i")};
+            << "<B>x</B>y<I>z" << credits
+            << QList{MakeSpan("x", "b"), MakeSpan("y"), MakeSpan("z", "i")};
         QTest::newRow("font and its close") << R"(<font size="14">big</font>normal)" << credits
-                                            << QList{span("big", "", 14), span("normal")};
+                                            << QList{MakeSpan("big", "", 14), MakeSpan("normal")};
         QTest::newRow("nested fonts do not unwind")
             << R"(<font size="10">t1<font size="14">t2</font>t3</font>t4)" << credits
-            << QList{span("t1", "", 10), span("t2", "", 14), span("t3", "", 10),
-                     span("t4", "", 10)};
+            << QList{MakeSpan("t1", "", 10), MakeSpan("t2", "", 14), MakeSpan("t3", "", 10),
+                     MakeSpan("t4", "", 10)};
         QTest::newRow("close before any font sets 0")
-            << "a</font>b" << credits << QList{span("a"), span("b", "", 0)};
+            << "a</font>b" << credits << QList{MakeSpan("a"), MakeSpan("b", "", 0)};
         QTest::newRow("unquoted size is 0")
-            << "<font size=14>x" << credits << QList{span("x", "", 0)};
+            << "<font size=14>x" << credits << QList{MakeSpan("x", "", 0)};
         QTest::newRow("non-numeric size is 0")
-            << R"(<font size="big">x)" << credits << QList{span("x", "", 0)};
+            << R"(<font size="big">x)" << credits << QList{MakeSpan("x", "", 0)};
         QTest::newRow("first quoted value is the size")
-            << R"(<font face="9" size="14">x)" << credits << QList{span("x", "", 9)};
+            << R"(<font face="9" size="14">x)" << credits << QList{MakeSpan("x", "", 9)};
         QTest::newRow("size is the leading number, cut toward zero")
             << R"(<font size="10.9pt">a<font size="-3.7">b)" << credits
-            << QList{span("a", "", 10), span("b", "", -3)};
+            << QList{MakeSpan("a", "", 10), MakeSpan("b", "", -3)};
         QTest::newRow("size is kept within 32 bits")
             << R"(<font size="99999999999">a<font size="-99999999999">b)" << credits
-            << QList{span("a", "", 2147483647), span("b", "", -2147483647 - 1)};
+            << QList{MakeSpan("a", "", 2147483647), MakeSpan("b", "", -2147483647 - 1)};
         QTest::newRow("name followed by attributes")
-            << R"(<b class="x">bold)" << credits << QList{span("bold", "b")};
+            << R"(<b class="x">bold)" << credits << QList{MakeSpan("bold", "b")};
         QTest::newRow("space after the bracket is an empty name")
-            << "< b>text" << credits << QList{span("text")};
-        QTest::newRow("empty brackets removed") << "a<>b" << credits << QList{span("ab")};
+            << "< b>text" << credits << QList{MakeSpan("text")};
+        QTest::newRow("empty brackets removed") << "a<>b" << credits << QList{MakeSpan("ab")};
         QTest::newRow("unknown tag breaks no line")
-            << "one<br>two" << credits << QList{span("onetwo")};
+            << "one<br>two" << credits << QList{MakeSpan("onetwo")};
         QTest::newRow("two opening brackets make one tag")
-            << "a<b<i>c" << credits << QList{span("ac")};
+            << "a<b<i>c" << credits << QList{MakeSpan("ac")};
         QTest::newRow("tag at the very end")
-            << "<b>x</b>y<i>" << credits << QList{span("x", "b"), span("y")};
+            << "<b>x</b>y<i>" << credits << QList{MakeSpan("x", "b"), MakeSpan("y")};
         QTest::newRow("font at the very end")
-            << R"(end<font size="20">)" << credits << QList{span("end")};
+            << R"(end<font size="20">)" << credits << QList{MakeSpan("end")};
         QTest::newRow("unclosed bracket ends the tags, leaving the text")
             << "a<b>b</b> 1 < 2 and more" << credits
-            << QList{span("a"), span("b", "b"), span(" 1 < 2 and more")};
+            << QList{MakeSpan("a"), MakeSpan("b", "b"), MakeSpan(" 1 < 2 and more")};
 
         QTest::newRow("entities take the style around them")
-            << "<b>&lt;N&gt;</b> text" << help << QList{span("<N>", "b"), span(" text")};
+            << "<b>&lt;N&gt;</b> text" << help << QList{MakeSpan("<N>", "b"), MakeSpan(" text")};
         QTest::newRow("entities are never read as tags")
-            << "&lt;b&gt;x" << help << QList{span("<b>x")};
+            << "&lt;b&gt;x" << help << QList{MakeSpan("<b>x")};
         QTest::newRow("unknown entity left, later ones turned back")
-            << "a &amp; b &lt;c&gt;" << help << QList{span("a &amp; b <c>")};
+            << "a &amp; b &lt;c&gt;" << help << QList{MakeSpan("a &amp; b <c>")};
         QTest::newRow("bare ampersand left, later entities turned back")
-            << "Q & A &lt;x&gt;" << help << QList{span("Q & A <x>")};
+            << "Q & A &lt;x&gt;" << help << QList{MakeSpan("Q & A <x>")};
         QTest::newRow("ampersand without a semicolon left")
-            << "&lt;b&gt; & c" << help << QList{span("<b> & c")};
+            << "&lt;b&gt; & c" << help << QList{MakeSpan("<b> & c")};
         QTest::newRow("unclosed bracket, then entities")
-            << "<i>x</i> a < b &gt; c" << help << QList{span("x", "i"), span(" a < b > c")};
+            << "<i>x</i> a < b &gt; c" << help << QList{MakeSpan("x", "i"), MakeSpan(" a < b > c")};
         QTest::newRow("about credits leave entities alone")
-            << "<b>&lt;N&gt;</b>" << credits << QList{span("&lt;N&gt;", "b")};
+            << "<b>&lt;N&gt;</b>" << credits << QList{MakeSpan("&lt;N&gt;", "b")};
     }
 
     void styles()
@@ -276,7 +278,7 @@ private slots:
         QFETCH(TagMarkupForm, form);
         QFETCH(QList<Span>, expected);
 
-        TextDocumentStyledText field(document);
+        TextDocumentStyledText field(m_document);
         field.setText(markup);
         field.setSelection(1, 2);
         ApplyTagMarkup(field, form);
@@ -311,7 +313,7 @@ private slots:
 
         QRandomGenerator random(20240610);
         for (int i = 0; i < 150; ++i) {
-            const QString markup = generatedMarkup(random);
+            const QString markup = GeneratedMarkup(random);
             const quint32 styleSeed = i % 3 == 0 ? random.generate() : 0;
             QTest::addRow("%d", i)
                 << markup << (i % 2 ? TagMarkupForm::HelpText : TagMarkupForm::AboutCredits)
@@ -326,20 +328,20 @@ private slots:
         QFETCH(quint32, styleSeed);
 
         QTextDocument expectedDocument;
-        expectedDocument.setDefaultFont(document.defaultFont());
+        expectedDocument.setDefaultFont(m_document.defaultFont());
         TextDocumentStyledText expected(expectedDocument);
-        TextDocumentStyledText field(document);
+        TextDocumentStyledText field(m_document);
         for (TextDocumentStyledText *f : {&expected, &field}) {
             f->setText(markup);
             if (styleSeed != 0)
-                styleBeforehand(*f, styleSeed);
+                StyleBeforehand(*f, styleSeed);
         }
-        applyTagByTag(expected, form);
+        ApplyTagByTag(expected, form);
         ApplyTagMarkup(field, form);
 
         QCOMPARE(field.text(), expected.text());
-        QCOMPARE(document.blockCount(), expectedDocument.blockCount());
-        QCOMPARE(characterFormats(document), characterFormats(expectedDocument));
+        QCOMPARE(m_document.blockCount(), expectedDocument.blockCount());
+        QCOMPARE(CharacterFormats(m_document), CharacterFormats(expectedDocument));
         QCOMPARE(field.selectionStart(), expected.selectionStart());
         QCOMPARE(field.selectionLength(), expected.selectionLength());
     }
@@ -350,39 +352,39 @@ private slots:
     {
         const QString markup = QStringLiteral(R"(a<font size="14"></font>b)");
         QTextDocument expectedDocument;
-        expectedDocument.setDefaultFont(document.defaultFont());
+        expectedDocument.setDefaultFont(m_document.defaultFont());
         TextDocumentStyledText expected(expectedDocument);
-        TextDocumentStyledText field(document);
+        TextDocumentStyledText field(m_document);
         for (TextDocumentStyledText *f : {&expected, &field}) {
             f->setText(markup);
             f->setSelection(int(markup.indexOf(QLatin1String("</font>"))), 1);
             f->setSelectionPointSize(20);
         }
-        applyTagByTag(expected, TagMarkupForm::AboutCredits);
+        ApplyTagByTag(expected, TagMarkupForm::AboutCredits);
         ApplyTagMarkup(field, TagMarkupForm::AboutCredits);
 
         QCOMPARE(field.text(), QStringLiteral("ab"));
         QCOMPARE(field.characterStyle(1).pointSize, 20);
-        QCOMPARE(characterFormats(document), characterFormats(expectedDocument));
+        QCOMPARE(CharacterFormats(m_document), CharacterFormats(expectedDocument));
     }
 
     void keepsNoUndoHistory()
     {
-        TextDocumentStyledText field(document);
+        TextDocumentStyledText field(m_document);
         field.setText(QStringLiteral("<b>bold</b> &lt;x&gt; <font size=\"14\">big</font>"));
-        QVERIFY(document.isUndoRedoEnabled());
+        QVERIFY(m_document.isUndoRedoEnabled());
         ApplyTagMarkup(field, TagMarkupForm::HelpText);
         QCOMPARE(field.text(), QStringLiteral("bold <x> big"));
-        QVERIFY(!document.isUndoAvailable());
-        // The document takes undo steps again afterwards.
-        QVERIFY(document.isUndoRedoEnabled());
+        QVERIFY(!m_document.isUndoAvailable());
+        // The m_document takes undo steps again afterwards.
+        QVERIFY(m_document.isUndoRedoEnabled());
     }
 
     void secondRunOnFreshTextGivesSameStyles()
     {
         const QString markup =
             QStringLiteral(R"(<font size="14">a<b>b</b></font>c</font>d<font size="10">e)");
-        TextDocumentStyledText field(document);
+        TextDocumentStyledText field(m_document);
         QList<CharacterStyle> runs[2];
         for (QList<CharacterStyle> &styles : runs) {
             field.setText(markup);

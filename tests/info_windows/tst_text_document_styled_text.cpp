@@ -13,13 +13,13 @@ using namespace lumivu;
 namespace
 {
 
-constexpr int FieldSize = 12;
+constexpr int kFieldSize = 12;
 
-void setFieldSize(QTextDocument &document)
+void SetFieldSize(QTextDocument &m_document)
 {
-    QFont font = document.defaultFont();
-    font.setPointSize(FieldSize);
-    document.setDefaultFont(font);
+    QFont font = m_document.defaultFont();
+    font.setPointSize(kFieldSize);
+    m_document.setDefaultFont(font);
 }
 
 } // namespace
@@ -29,10 +29,10 @@ class TextDocumentStyledTextTest : public QObject
     Q_OBJECT
 
 private:
-    QTextDocument document;
+    QTextDocument m_document;
 
 private slots:
-    void init() { setFieldSize(document); }
+    void init() { SetFieldSize(m_document); }
 
     void lineBreaksComeBackAsReturns_data()
     {
@@ -58,11 +58,11 @@ private slots:
         QFETCH(QString, expected);
         QFETCH(int, paragraphs);
 
-        TextDocumentStyledText field(document);
+        TextDocumentStyledText field(m_document);
         field.setText(text);
         QCOMPARE(field.text(), expected);
         QCOMPARE(field.length(), expected.size());
-        QCOMPARE(document.blockCount(), paragraphs);
+        QCOMPARE(m_document.blockCount(), paragraphs);
     }
 
     void selectionIsCutToTheText_data()
@@ -85,7 +85,7 @@ private slots:
         QFETCH(int, start);
         QFETCH(int, length);
 
-        TextDocumentStyledText field(document);
+        TextDocumentStyledText field(m_document);
         field.setText(QStringLiteral("abc\rde"));
         field.setSelection(start, length);
         QTEST(field.selectionStart(), "expectedStart");
@@ -94,7 +94,7 @@ private slots:
 
     void stylesTouchOnlyTheSelection()
     {
-        TextDocumentStyledText field(document);
+        TextDocumentStyledText field(m_document);
         field.setText(QStringLiteral("abcd"));
         field.setSelection(1, 2);
         field.setSelectionBold(true);
@@ -106,17 +106,17 @@ private slots:
         field.setSelectionBold(false);
 
         const QList<CharacterStyle> expected{
-            {false, false, 20}, {true, false, 20}, {false, true, 20}, {false, true, FieldSize}};
+            {false, false, 20}, {true, false, 20}, {false, true, 20}, {false, true, kFieldSize}};
         for (int i = 0; i < expected.size(); ++i)
             QVERIFY2(field.characterStyle(i) == expected.at(i), qPrintable(QString::number(i)));
     }
 
     void rangesStyleOnlyWhatTheyName()
     {
-        TextDocumentStyledText field(document);
+        TextDocumentStyledText field(m_document);
         field.setText(QStringLiteral("ab\rcdef"));
         // A colour is none of the attributes the ranges set, so it stays where it was.
-        QTextCursor cursor(&document);
+        QTextCursor cursor(&m_document);
         cursor.setPosition(1);
         cursor.setPosition(4, QTextCursor::KeepAnchor);
         QTextCharFormat red;
@@ -128,16 +128,16 @@ private slots:
                            {.start = 4, .length = 0, .italic = true},
                            {.start = 5, .length = 9, .italic = true, .pointSize = 20}});
 
-        const QList<CharacterStyle> expected{{true, false, FieldSize},  {true, false, FieldSize},
-                                             {false, false, 0},         {false, false, 0},
-                                             {false, false, FieldSize}, {false, true, 20},
+        const QList<CharacterStyle> expected{{true, false, kFieldSize},  {true, false, kFieldSize},
+                                             {false, false, 0},          {false, false, 0},
+                                             {false, false, kFieldSize}, {false, true, 20},
                                              {false, true, 20}};
         for (int i = 0; i < expected.size(); ++i)
             QVERIFY2(field.characterStyle(i) == expected.at(i), qPrintable(QString::number(i)));
         const auto isRed = [&](int position) {
             // A paragraph separator's format is the one of the paragraph after it.
             if (position == 2)
-                return document.findBlock(3).charFormat().foreground() == QBrush(Qt::red);
+                return m_document.findBlock(3).charFormat().foreground() == QBrush(Qt::red);
             cursor.setPosition(position + 1);
             return cursor.charFormat().foreground() == QBrush(Qt::red);
         };
@@ -159,7 +159,7 @@ private slots:
     {
         QFETCH(int, size);
 
-        TextDocumentStyledText field(document);
+        TextDocumentStyledText field(m_document);
         field.setText(QStringLiteral("abc"));
         field.setSelection(1, 2);
         field.setSelectionPointSize(30);
@@ -168,10 +168,11 @@ private slots:
         QCOMPARE(field.characterStyle(2).pointSize, size);
 
         // Such text shows at the field's size: its format names no size of its own.
-        QTextCursor cursor(&document);
+        QTextCursor cursor(&m_document);
         cursor.setPosition(2);
         QVERIFY(!cursor.charFormat().hasProperty(QTextFormat::FontPointSize));
-        QCOMPARE(cursor.charFormat().font().resolve(document.defaultFont()).pointSize(), FieldSize);
+        QCOMPARE(cursor.charFormat().font().resolve(m_document.defaultFont()).pointSize(),
+                 kFieldSize);
 
         field.setSelectionPointSize(16);
         QCOMPARE(field.selectionPointSize(), 16);
@@ -180,19 +181,19 @@ private slots:
 
     void lineBreaksCarryAStyle()
     {
-        TextDocumentStyledText field(document);
+        TextDocumentStyledText field(m_document);
         field.setText(QStringLiteral("ab\rcd"));
         field.setSelection(2, 1);
         field.setSelectionPointSize(20);
         QCOMPARE(field.selectionPointSize(), 20);
         QCOMPARE(field.characterStyle(2).pointSize, 20);
-        QCOMPARE(field.characterStyle(1).pointSize, FieldSize);
-        QCOMPARE(field.characterStyle(3).pointSize, FieldSize);
+        QCOMPARE(field.characterStyle(1).pointSize, kFieldSize);
+        QCOMPARE(field.characterStyle(3).pointSize, kFieldSize);
     }
 
     void replacementTakesTheReplacedStyle()
     {
-        TextDocumentStyledText field(document);
+        TextDocumentStyledText field(m_document);
         field.setText(QStringLiteral("a&lt;b"));
         field.setSelection(1, 4);
         field.setSelectionItalic(true);
@@ -201,21 +202,21 @@ private slots:
 
         QCOMPARE(field.text(), QStringLiteral("a<b"));
         QVERIFY((field.characterStyle(1) == CharacterStyle{false, true, 0}));
-        QVERIFY((field.characterStyle(2) == CharacterStyle{false, false, FieldSize}));
+        QVERIFY((field.characterStyle(2) == CharacterStyle{false, false, kFieldSize}));
         QCOMPARE(field.selectionStart(), 2);
         QCOMPARE(field.selectionLength(), 0);
     }
 
     void newTextDropsEarlierStyles()
     {
-        TextDocumentStyledText field(document);
+        TextDocumentStyledText field(m_document);
         field.setText(QStringLiteral("abc"));
         field.setSelection(0, 3);
         field.setSelectionBold(true);
         field.setSelectionPointSize(-1);
         field.setText(QStringLiteral("xyz"));
         for (int i = 0; i < 3; ++i)
-            QVERIFY((field.characterStyle(i) == CharacterStyle{false, false, FieldSize}));
+            QVERIFY((field.characterStyle(i) == CharacterStyle{false, false, kFieldSize}));
         QCOMPARE(field.selectionLength(), 0);
     }
 
@@ -224,7 +225,7 @@ private slots:
         QTextEdit edit;
         edit.setAttribute(Qt::WA_DontShowOnScreen);
         edit.setReadOnly(true);
-        setFieldSize(*edit.document());
+        SetFieldSize(*edit.document());
         edit.resize(200, 100);
         edit.show();
 

@@ -25,7 +25,7 @@ namespace
 const QByteArray kPage =
     "<html>\n<head><title>Album</title></head>\n<body>\nPhotos\n</body>\n</html>\n";
 
-QByteArray enabledOnce()
+QByteArray EnabledOnce()
 {
     return "<html>\r\n<head><title>Album</title>" + lumivu::HeadSnippet() +
            "</head>\r\n<body>\r\nPhotos\r\n" + lumivu::SlideshowSnippet() +
@@ -76,7 +76,7 @@ private slots:
         const QString page = addPage("index.html", kPage);
         pressGo();
         QCOMPARE(ReadFileBytes(page + ".bak0"), kPage);
-        QCOMPARE(ReadFileBytes(page), enabledOnce());
+        QCOMPARE(ReadFileBytes(page), EnabledOnce());
         QCOMPARE(m_desktop->launchedFolders, QStringList{m_dir->path()});
         QVERIFY(m_desktop->messages.isEmpty());
         // The list is left as it was.
@@ -90,7 +90,7 @@ private slots:
         pressGo();
         pressGo();
         QCOMPARE(ReadFileBytes(page + ".bak0"), kPage);
-        QCOMPARE(ReadFileBytes(page + ".bak1"), enabledOnce());
+        QCOMPARE(ReadFileBytes(page + ".bak1"), EnabledOnce());
         const QByteArray twice = ReadFileBytes(page);
         QVERIFY(twice.contains(lumivu::HeadSnippet() + lumivu::HeadSnippet() + "</head>"));
         QVERIFY(
@@ -104,7 +104,7 @@ private slots:
         addRow("index.html", page);
         pressGo();
         QCOMPARE(ReadFileBytes(page + ".bak0"), kPage);
-        QCOMPARE(ReadFileBytes(page + ".bak1"), enabledOnce());
+        QCOMPARE(ReadFileBytes(page + ".bak1"), EnabledOnce());
         QVERIFY(
             ReadFileBytes(page).contains(lumivu::SlideshowSnippet() + lumivu::SlideshowSnippet()));
         QCOMPARE(m_desktop->launchedFolders.size(), 1);
@@ -132,7 +132,7 @@ private slots:
         const QString unbackable = addPage(longName, kPage);
         const QString good = addPage("index.html", kPage);
         pressGo();
-        QCOMPARE(ReadFileBytes(good), enabledOnce());
+        QCOMPARE(ReadFileBytes(good), EnabledOnce());
         QCOMPARE(ReadFileBytes(unbackable), kPage);
         QVERIFY(!QFileInfo::exists(gone));
         QVERIFY(QFileInfo(folder).isDir());
@@ -168,7 +168,7 @@ private slots:
             const FullDisk disk(room);
             pressGo();
         }
-        QCOMPARE(ReadFileBytes(good), enabledOnce());
+        QCOMPARE(ReadFileBytes(good), EnabledOnce());
         QCOMPARE(ReadFileBytes(full), kPage);
         QVERIFY(!QFileInfo::exists(full + ".bak0"));
         QCOMPARE(m_desktop->messages,
@@ -224,7 +224,7 @@ private slots:
         const QString page = addPage("index.html", kPage);
         list()->AddRow("no file");
         pressGo();
-        QCOMPARE(ReadFileBytes(page), enabledOnce());
+        QCOMPARE(ReadFileBytes(page), EnabledOnce());
         // The last row held no file: no folder opens.
         QVERIFY(m_desktop->launchedFolders.isEmpty());
     }

@@ -53,7 +53,7 @@ private slots:
         Window1 *window = instance::Window1();
         QWidget *control = window->ControlByName(name);
         QCOMPARE(control->objectName(), name);
-        QCOMPARE(QString::fromLatin1(asControl(control)->className()), className);
+        QCOMPARE(QString::fromLatin1(AsControl(control)->className()), className);
         QCOMPARE(control->parentWidget()->objectName(), parent);
         QCOMPARE(QRect(control->mapTo(window->content(), QPoint(0, 0)), control->size()), geometry);
         QVERIFY(control->isVisible());

@@ -18,15 +18,15 @@ namespace
 
 enum class Way { Mnemonic, F10, Mouse, Shortcut };
 
-QMenuBar *menuBarView(Window1 *window)
+QMenuBar *MenuBarView(Window1 *window)
 {
     return window->menuBar();
 }
 
 // The menu of the bar shown in `window` whose title is `title`.
-QMenu *shownMenu(Window1 *window, const QString &title)
+QMenu *ShownMenu(Window1 *window, const QString &title)
 {
-    for (QAction *action : menuBarView(window)->actions()) {
+    for (QAction *action : MenuBarView(window)->actions()) {
         if (action->menu() != nullptr && action->text() == title)
             return action->menu();
     }
@@ -34,7 +34,7 @@ QMenu *shownMenu(Window1 *window, const QString &title)
 }
 
 // The pixels of the separator `action` as `menu` draws it.
-QImage separatorPixels(QMenu *menu, QAction *action)
+QImage SeparatorPixels(QMenu *menu, QAction *action)
 {
     menu->adjustSize();
     const QImage image = menu->grab().toImage();
@@ -45,7 +45,7 @@ QImage separatorPixels(QMenu *menu, QAction *action)
 
 // Checks that every separator of `menu` looks exactly like a plain Qt separator in a menu of
 // the same entries: a line and nothing beside it.
-void compareSeparatorsWithPlainOnes(QMenu *menu)
+void CompareSeparatorsWithPlainOnes(QMenu *menu)
 {
     QMenu twin;
     QList<QAction *> twinSeparators;
@@ -65,7 +65,7 @@ void compareSeparatorsWithPlainOnes(QMenu *menu)
         QVERIFY(action->text().isEmpty());
         QCOMPARE(menu->actionGeometry(action).height(),
                  twin.actionGeometry(twinSeparators[found]).height());
-        QCOMPARE(separatorPixels(menu, action), separatorPixels(&twin, twinSeparators[found]));
+        QCOMPARE(SeparatorPixels(menu, action), SeparatorPixels(&twin, twinSeparators[found]));
         ++found;
     }
     QCOMPARE(found, twinSeparators.size());
@@ -194,7 +194,7 @@ private slots:
 
         MenuItem *menuItem = instance::MenuBar1()->Child("EditMenu")->Child(item);
         QAction *action = menuItem->action();
-        QMenu *editMenu = shownMenu(m_window, "&Edit");
+        QMenu *editMenu = ShownMenu(m_window, "&Edit");
         QVERIFY(editMenu != nullptr);
         switch (way) {
         case Way::Mnemonic:
@@ -205,10 +205,10 @@ private slots:
             } else if (way == Way::F10) {
                 // The first menu, then the next one to the right.
                 QTest::keyClick(keys, Qt::Key_F10);
-                QTRY_COMPARE(QApplication::activePopupWidget(), shownMenu(m_window, "&File"));
+                QTRY_COMPARE(QApplication::activePopupWidget(), ShownMenu(m_window, "&File"));
                 QTest::keyClick(keys, Qt::Key_Right);
             } else {
-                QMenuBar *bar = menuBarView(m_window);
+                QMenuBar *bar = MenuBarView(m_window);
                 QTest::mouseClick(bar, Qt::LeftButton, {},
                                   bar->actionGeometry(editMenu->menuAction()).center());
             }
@@ -227,7 +227,7 @@ private slots:
                     QTest::keyClick(keys, Qt::Key_Escape); // back to the bar's keyboard mode
                     QTest::keyClick(keys, Qt::Key_Escape); // out of it
                 } else {
-                    QMenuBar *bar = menuBarView(m_window);
+                    QMenuBar *bar = MenuBarView(m_window);
                     QTest::mouseClick(bar, Qt::LeftButton, {},
                                       bar->actionGeometry(editMenu->menuAction()).center());
                 }
@@ -256,7 +256,7 @@ private slots:
         m_window->ControlAs<EditField>("EditField1")->SetFocus();
         m_window->ControlAs<Listbox>("MainList1")->setFocus();
         QTest::keyClick(m_window->windowHandle(), Qt::Key_E, Qt::AltModifier);
-        QTRY_COMPARE(QApplication::activePopupWidget(), shownMenu(m_window, "&Edit"));
+        QTRY_COMPARE(QApplication::activePopupWidget(), ShownMenu(m_window, "&Edit"));
         MenuItem *edit = instance::MenuBar1()->Child("EditMenu");
         for (int i = 0; i < edit->Count(); ++i) {
             if (!edit->Item(i)->isSeparator())
@@ -274,14 +274,14 @@ private slots:
             QCOMPARE(edit->Child(name)->Text(), QString("-")); // the stored caption stays
             QVERIFY(edit->Child(name)->action()->isSeparator());
         }
-        compareSeparatorsWithPlainOnes(shownMenu(m_window, "&Edit"));
+        CompareSeparatorsWithPlainOnes(ShownMenu(m_window, "&Edit"));
         if (QTest::currentTestFailed())
             return;
 
         bool shown = false;
         m_desktop->popUpAnswer = [&](QMenu *menu) -> QAction * {
             shown = true;
-            compareSeparatorsWithPlainOnes(menu);
+            CompareSeparatorsWithPlainOnes(menu);
             return nullptr;
         };
         Listbox *list = m_window->ControlAs<Listbox>("MainList1");
@@ -336,7 +336,7 @@ private slots:
             {"FileMenu", &Window1::FileMenu},
             {"FileQuit", &Window1::FileQuit}};
         const QString name = QString::fromLatin1(QTest::currentDataTag());
-        QAction *title = menuBarView(m_window)->actions().value(menu);
+        QAction *title = MenuBarView(m_window)->actions().value(menu);
         QVERIFY(title != nullptr && title->menu() != nullptr);
         QAction *shown = place < 0 ? title : title->menu()->actions().value(place);
         QVERIFY(shown != nullptr);
@@ -360,7 +360,7 @@ private slots:
                                       m_window->UntitledMenu1(), m_window->EditUndo(),
                                       m_window->FileMenu(),      m_window->FileQuit()};
         QSet<MenuItem *> shown;
-        for (QAction *title : menuBarView(m_window)->actions()) {
+        for (QAction *title : MenuBarView(m_window)->actions()) {
             shown << MenuItem::fromAction(title);
             for (QAction *action : title->menu()->actions())
                 shown << MenuItem::fromAction(action);

@@ -46,6 +46,6 @@ RecordingDesktop &InstallRecordingDesktop()
 {
     auto desktop = std::make_unique<RecordingDesktop>();
     RecordingDesktop &ref = *desktop;
-    framework::SetDesktop(std::move(desktop));
+    framework::desktop_services_testing::SetDesktop(std::move(desktop));
     return ref;
 }
