@@ -8,7 +8,7 @@ namespace lumivu
 namespace
 {
 
-const char *const kAuthors = "The Lumivu Enabler kAuthors";
+const char *const kAuthors = "The Lumivu Enabler Authors";
 
 } // namespace
 

@@ -44,9 +44,9 @@ private slots:
         QTest::newRow("whole") << 36.0 << 36;
         QTest::newRow("fraction cut") << 2.99 << 2;
         QTest::newRow("negative fraction toward zero") << -2.99 << -2;
-        QTest::newRow("kMax") << double(kMax) << kMax;
-        QTest::newRow("beyond kMax clamps") << 1e12 << kMax;
-        QTest::newRow("beyond kMin clamps") << -1e12 << kMin;
+        QTest::newRow("max") << double(kMax) << kMax;
+        QTest::newRow("beyond max clamps") << 1e12 << kMax;
+        QTest::newRow("beyond min clamps") << -1e12 << kMin;
         QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << 0;
         QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << kMax;
     }

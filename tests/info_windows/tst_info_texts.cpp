@@ -219,8 +219,8 @@ private slots:
         const QStringList credits = AboutCreditsText().split(QLatin1Char('\r'));
         QCOMPARE(credits.size(), 5);
         QCOMPARE(credits.at(0), QStringLiteral("<b>Author:</b>"));
-        QVERIFY(credits.at(1).startsWith(QLatin1String("      ")));
-        QVERIFY(!credits.at(1).at(6).isSpace());
+        // The rights holder, named the same in the credits and the notice.
+        QCOMPARE(credits.at(1), QStringLiteral("      The Lumivu Enabler Authors"));
         QCOMPARE(credits.at(2), QString());
         QCOMPARE(credits.at(3), QStringLiteral("<b>Disclaimer:</b>"));
         QCOMPARE(credits.at(4), QStringLiteral("<font size=\"10\">") + AboutDisclaimer() +
@@ -228,8 +228,7 @@ private slots:
 
         const QStringList notice = AboutRightsNotice().split(QLatin1Char('\r'));
         QCOMPARE(notice.size(), 2);
-        QVERIFY(notice.at(0).endsWith(QLatin1Char(',')));
-        QVERIFY(notice.at(0).contains(QLatin1String("2026")));
+        QCOMPARE(notice.at(0), QString::fromUtf8("\u00a9 2026 The Lumivu Enabler Authors,"));
         QVERIFY(!notice.at(1).isEmpty());
     }
 
