@@ -1,6 +1,7 @@
 #include "core/file_io.h"
 #include "support/file_bytes.h"
 #include "support/full_disk.h"
+#include "support/other_program.h"
 #include "support/system_call_faults.h"
 
 #include <QDateTime>
@@ -45,24 +46,6 @@ QStringList Names(const QString &folder)
     return QDir(folder).entryList(
         QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
 }
-
-// Takes the effective user id of another user for one scope, as a user who is not root would be.
-class AsOtherUser
-{
-public:
-    explicit AsOtherUser(uid_t uid) : m_ok(::setegid(gid_t(uid)) == 0 && ::seteuid(uid) == 0) {}
-    ~AsOtherUser()
-    {
-        if (m_ok)
-            QVERIFY(::seteuid(0) == 0 && ::setegid(0) == 0);
-    }
-    bool ok() const { return m_ok; }
-
-private:
-    bool m_ok;
-};
-
-constexpr uid_t kNobody = 65534;
 
 } // namespace
 
@@ -282,31 +265,7 @@ void TestFileIo::replaceThroughLinks()
     QCOMPARE(ReadFileBytes(dir.filePath(links.last())), kNew);
 }
 
-enum class Edit { ByRename, Touched, InPlaceTimePutBack };
-
-// What another program does to the file at path.
-void EditFile(const QString &path, Edit edit, const QByteArray &edited)
-{
-    switch (edit) {
-    case Edit::ByRename:
-        QVERIFY(WriteFileBytes(path + ".swp", edited));
-        QCOMPARE(::rename(Native(path + ".swp").constData(), Native(path).constData()), 0);
-        break;
-    case Edit::Touched: {
-        const struct timespec later[2] = {{0, UTIME_NOW}, {::time(nullptr) + 100, 0}};
-        QCOMPARE(::utimensat(AT_FDCWD, Native(path).constData(), later, 0), 0);
-        break;
-    }
-    case Edit::InPlaceTimePutBack: {
-        struct stat before;
-        QCOMPARE(::stat(Native(path).constData(), &before), 0);
-        QVERIFY(WriteFileBytes(path, edited));
-        const struct timespec times[2] = {before.st_atim, before.st_mtim};
-        QCOMPARE(::utimensat(AT_FDCWD, Native(path).constData(), times, 0), 0);
-        break;
-    }
-    }
-}
+using Edit = OtherProgramEdit;
 
 void TestFileIo::replaceWithAnEditAtEveryStep_data()
 {
@@ -328,19 +287,20 @@ void TestFileIo::replaceWithAnEditAtEveryStep_data()
     };
     for (const auto &step : steps) {
         QTest::addRow("saved by rename before %s", step.step)
-            << step.call << Edit::ByRename << FileOutcome::ChangedMeanwhile << edited;
+            << step.call << Edit::SaveByRename << FileOutcome::ChangedMeanwhile << edited;
         QTest::addRow("touched before %s", step.step)
-            << step.call << Edit::Touched << FileOutcome::ChangedMeanwhile << kOld;
+            << step.call << Edit::Touch << FileOutcome::ChangedMeanwhile << kOld;
         // Between the last look and the exchange itself, a write in place that puts the time back
         // is the one edit nothing can see: the exchange changes the status time too.
         if (std::string_view(step.call) != "renameat2") {
             QTest::addRow("written over, time put back, before %s", step.step)
-                << step.call << Edit::InPlaceTimePutBack << FileOutcome::ChangedMeanwhile << edited;
+                << step.call << Edit::WriteInPlaceTimePutBack << FileOutcome::ChangedMeanwhile
+                << edited;
         }
     }
     // Once exchanged, the save is done: an edit after it is the newest version, and stays.
     QTest::newRow("saved by rename once exchanged")
-        << "unlinkat" << Edit::ByRename << FileOutcome::Done << edited;
+        << "unlinkat" << Edit::SaveByRename << FileOutcome::Done << edited;
 }
 
 void TestFileIo::replaceWithAnEditAtEveryStep()
@@ -360,7 +320,7 @@ void TestFileIo::replaceWithAnEditAtEveryStep()
     ReplaceResult result;
     {
         const BeforeCall editor(call.toStdString(), 1, [&] {
-            EditFile(path, edit, edited);
+            EditAsOtherProgram(path, edit, edited);
             edited_ = true;
         });
         result = ReplaceFileContents(path, FileContent::of(kNew));

@@ -1,5 +1,6 @@
 #include "core/page_enabler.h"
 #include "support/full_disk.h"
+#include "support/other_program.h"
 #include "support/system_call_faults.h"
 
 #include <QDateTime>
@@ -965,32 +966,22 @@ void TestPageEnabler::enablePageWithAnEventAtEveryStep()
     WriteFile(page, kPage);
     // The same size, so that only the time or the status change tells.
     const QByteArray edited = QByteArray(kPage).replace("Photos", "Images");
-    const QByteArray native = QFile::encodeName(page);
     bool happened = false;
 
     PageResult result;
     {
         const BeforeCall other(call.toStdString(), 1, [&] {
             happened = true;
-            struct stat before;
-            QCOMPARE(::stat(native.constData(), &before), 0);
             switch (event) {
             case Event::EditByRename:
-                WriteFile(page + ".swp", edited);
-                QCOMPARE(::rename(QFile::encodeName(page + ".swp").constData(), native.constData()),
-                         0);
+                EditAsOtherProgram(page, OtherProgramEdit::SaveByRename, edited);
                 break;
-            case Event::Touch: {
-                const struct timespec later[2] = {{0, UTIME_NOW}, {::time(nullptr) + 100, 0}};
-                QCOMPARE(::utimensat(AT_FDCWD, native.constData(), later, 0), 0);
+            case Event::Touch:
+                EditAsOtherProgram(page, OtherProgramEdit::Touch, edited);
                 break;
-            }
-            case Event::EditInPlaceTimePutBack: {
-                WriteFile(page, edited);
-                const struct timespec times[2] = {before.st_atim, before.st_mtim};
-                QCOMPARE(::utimensat(AT_FDCWD, native.constData(), times, 0), 0);
+            case Event::EditInPlaceTimePutBack:
+                EditAsOtherProgram(page, OtherProgramEdit::WriteInPlaceTimePutBack, edited);
                 break;
-            }
             case Event::BackupNameClaimed:
                 WriteFile(dir.filePath("index.html.bak0"), "another copy's backup");
                 break;
@@ -1108,7 +1099,6 @@ void TestPageEnabler::enablePageKeepsSetIdBits()
     QFETCH(int, mode);
     if (::geteuid() != 0)
         QSKIP("needs root, to act as another user");
-    constexpr uid_t kNobody = 65534;
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
@@ -1119,11 +1109,13 @@ void TestPageEnabler::enablePageKeepsSetIdBits()
     QCOMPARE(::chmod(native.constData(), mode_t(mode)), 0);
 
     PageResult result;
-    // The user who owns the page: writing as that user clears the set-ID bits.
-    if (::setegid(kNobody) != 0 || ::seteuid(kNobody) != 0)
-        QSKIP("no second user id to act as");
-    result = EnablePage(page);
-    QVERIFY(::seteuid(0) == 0 && ::setegid(0) == 0);
+    {
+        // The user who owns the page: writing as that user clears the set-ID bits.
+        AsOtherUser nobody(kNobody);
+        if (!nobody.ok())
+            QSKIP("no second user id to act as");
+        result = EnablePage(page);
+    }
 
     QCOMPARE(result.failure, PageFailure::None);
     QCOMPARE(ReadFile(page), RewritePageText(kPage));

@@ -4,6 +4,7 @@
 #include "framework/menu_item.h"
 #include "main_window/window1.h"
 #include "support/app_test_main.h"
+#include "support/list_rows.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -119,27 +120,13 @@ class TestPageList : public QObject
         return names;
     }
 
-    QStringList names()
-    {
-        QStringList texts;
-        for (int row = 0; row < list()->ListCount(); ++row)
-            texts.append(list()->Cell(row, 0));
-        return texts;
-    }
-    QStringList tags()
-    {
-        QStringList paths;
-        for (int row = 0; row < list()->ListCount(); ++row)
-            paths.append(list()->CellTag(row, 0).toString());
-        return paths;
-    }
+    QStringList names() { return RowTexts(list()); }
+    QStringList tags() { return RowTags(list()); }
     QStringList selectedNames()
     {
         QStringList texts;
-        for (int row = 0; row < list()->ListCount(); ++row) {
-            if (list()->Selected(row))
-                texts.append(list()->Cell(row, 0));
-        }
+        for (int row : SelectedRows(list()))
+            texts.append(list()->Cell(row, 0));
         return texts;
     }
 

@@ -8,6 +8,7 @@
 #include "support/failing_object.h"
 #include "support/file_bytes.h"
 #include "support/full_disk.h"
+#include "support/list_rows.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -380,29 +381,9 @@ private slots:
 private:
     Listbox *list() { return m_window->ControlAs<Listbox>("MainList1"); }
     void pressGo() { m_window->ControlAs<PushButton>("PushButton2")->click(); }
-    QStringList names()
-    {
-        QStringList texts;
-        for (int row = 0; row < list()->ListCount(); ++row)
-            texts.append(list()->Cell(row, 0));
-        return texts;
-    }
-    QStringList tags()
-    {
-        QStringList paths;
-        for (int row = 0; row < list()->ListCount(); ++row)
-            paths.append(list()->CellTag(row, 0).toString());
-        return paths;
-    }
-    QList<int> selectedRows()
-    {
-        QList<int> rows;
-        for (int row = 0; row < list()->ListCount(); ++row) {
-            if (list()->Selected(row))
-                rows.append(row);
-        }
-        return rows;
-    }
+    QStringList names() { return RowTexts(list()); }
+    QStringList tags() { return RowTags(list()); }
+    QList<int> selectedRows() { return SelectedRows(list()); }
     // Opens the list's context menu and chooses the command of that caption.
     void chooseFromContextMenu(const QString &caption)
     {
