@@ -237,10 +237,12 @@ bool LinksUnsupported(int error)
            error == EXDEV;
 }
 
-// A name that no one else picks: hidden, and random.
-QByteArray HiddenName()
+// A name that no one else picks: hidden, random, and telling whose file it stands for, so that
+// what a kill leaves behind can be recognised.
+QByteArray HiddenName(const QByteArray &forName = {})
 {
-    return ".lumivu-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+    const QByteArray prefix = forName.isEmpty() ? QByteArray() : "." + forName.left(200);
+    return prefix + ".lumivu-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
 }
 
 // A new file in a folder, complete before it takes a name. Its content is written while it has no
@@ -332,11 +334,11 @@ public:
         }
     }
 
-    // Gives the file a hidden name of its own.
-    FileResult claimHidden(int folder)
+    // Gives the file a hidden name of its own, beside the file named `forName`.
+    FileResult claimHidden(int folder, const QByteArray &forName)
     {
         for (;;) {
-            const FileResult taken = claim(folder, HiddenName());
+            const FileResult taken = claim(folder, HiddenName(forName));
             if (taken.error() != EEXIST)
                 return taken;
         }
@@ -450,7 +452,7 @@ bool StillAsFound(const Place &place, const FileIdentity &expected)
            StatAt(place.folder.get(), place.leaf, &there).ok() && there.sameFile(expected);
 }
 
-enum class Exchange { Done, Changed, NameFixed, Unsupported, Failed };
+enum class Exchange { Done, Changed, UndoFailed, NameFixed, Unsupported, Failed };
 
 // The staged file, named `name` in `folder`, and the file at the place exchange names in one step,
 // so that no moment exists at which the place is empty or an edit saved just before is replaced
@@ -478,10 +480,14 @@ Exchange ExchangeWithPlace(StagedFile &staged, int folder, const QByteArray &nam
         out.modifiedNanoseconds == expected.modifiedNanoseconds)
         return Exchange::Done;
     // Saved by someone else just before: their file goes back, if the new one still holds the
-    // place (otherwise it has been replaced since, and what came out stays where it is).
-    if (staged.isAt(place.folder.get(), place.leaf))
+    // place (otherwise it has been replaced since, and what came out stays where it is). When it
+    // cannot go back, it stays under `name`, and the new file holds the place.
+    if (staged.isAt(place.folder.get(), place.leaf) &&
         sys::RenameAt2(folder, name.constData(), place.folder.get(), place.leaf.constData(),
-                       RENAME_EXCHANGE);
+                       RENAME_EXCHANGE) != 0) {
+        *error = errno;
+        return Exchange::UndoFailed;
+    }
     return Exchange::Changed;
 }
 
@@ -491,7 +497,7 @@ Exchange ExchangeWithPlace(StagedFile &staged, int folder, const QByteArray &nam
 FileResult RenameOverPlace(StagedFile &staged, const Place &place, const FileIdentity &expected)
 {
     if (staged.name().isEmpty()) {
-        if (FileResult named = staged.claimHidden(place.folder.get()); !named.ok())
+        if (FileResult named = staged.claimHidden(place.folder.get(), place.leaf); !named.ok())
             return named;
     }
     if (!StillAsFound(place, expected))
@@ -578,10 +584,19 @@ ReplaceResult WriteInPlace(const QByteArray &target, const FileContent &content,
         result.status = LastError();
     if (result.status.ok())
         result.status = VerifyContent(fd.get(), content, pendingPass);
-    if (!result.status.ok()) {
-        const int error = result.status.error();
+    // Saved by rename meanwhile: the name now holds another file, and the new text would show only
+    // under this one's other names. It gets its old text back.
+    bool renamedOver = false;
+    if (result.status.ok()) {
+        struct stat now;
+        renamedOver = ::lstat(target.constData(), &now) != 0 || !IdentityOf(now).sameFile(opened);
+    }
+    if (!result.status.ok() || renamedOver) {
+        const int error = renamedOver ? EIO : result.status.error();
         if (!PutBack(fd.get(), *old, opened))
             result.status = FileResult::damaged(error);
+        else if (renamedOver)
+            result.status = FileResult::changedMeanwhile();
     } else if (FileResult closed = fd.close(); !closed.ok()) {
         result.status = closed;
     }
@@ -670,6 +685,8 @@ QString FileResult::reason() const
         return QStringLiteral("not a regular file");
     case kInternalError:
         return QStringLiteral("internal error: the new text did not come out as computed");
+    case kFolderInUse:
+        return QStringLiteral("another copy of Lumivu Enabler is working in this folder");
     default:
         return qt_error_string(m_error);
     }
@@ -835,7 +852,8 @@ ReplaceResult ReplaceFileContents(const QString &path, const FileContent &conten
         if (staged.create(place.folder.get()).ok() && staged.giveOwner(before)) {
             if (result.status = staged.fill(content, before.mode, pendingPass); !result.status.ok())
                 return result;
-            if (result.status = staged.claimHidden(place.folder.get()); !result.status.ok())
+            if (result.status = staged.claimHidden(place.folder.get(), place.leaf);
+                !result.status.ok())
                 return result;
             int error = 0;
             switch (ExchangeWithPlace(staged, place.folder.get(), staged.name(), place, before,
@@ -849,6 +867,11 @@ ReplaceResult ReplaceFileContents(const QString &path, const FileContent &conten
             }
             case Exchange::Changed:
                 result.status = FileResult::changedMeanwhile();
+                return result;
+            case Exchange::UndoFailed:
+                // The new feed holds the place; the other program's file keeps the hidden name.
+                staged.keep();
+                result.status = FileResult::damaged(error);
                 return result;
             case Exchange::Unsupported:
                 result.status = RenameOverPlace(staged, place, before);
@@ -922,12 +945,19 @@ BackupAndReplaceResult BackUpAndReplace(const QString &path, const QByteArray &o
                 result.backupName = name;
             replace.status = FileResult::changedMeanwhile();
             return result;
+        case Exchange::UndoFailed:
+            // The new page holds the place, made from the version before the other program's,
+            // which keeps the backup name.
+            staged.keep();
+            result.backupName = name;
+            replace.status = FileResult::damaged(error);
+            return result;
         case Exchange::Failed:
             replace.status = Errno(error);
             return result;
         case Exchange::Unsupported: {
             // The new file gives the backup name back, and a copy of the page as it was takes it.
-            if (replace.status = staged.move(place.folder.get(), HiddenName());
+            if (replace.status = staged.move(place.folder.get(), HiddenName(place.leaf));
                 !replace.status.ok())
                 return result;
             result.backup = WriteNewFileUnderFreeName(backupFolder, backupBase, first, old, before,

@@ -18,7 +18,8 @@ enum class FileOutcome {
     Done,
     ChangedMeanwhile, // the file was not the version it was made from, or a name appeared that
                       // would have been replaced: nothing was written
-    Damaged,          // an in-place write failed and the old content could not be put back
+    Damaged,          // the file could not be put back as it was after a failure: an in-place
+                      // write, or an exchange that could not be undone
     Failed,           // the system's error; nothing was changed
 };
 
@@ -30,6 +31,7 @@ public:
     // Not error numbers of the system.
     static constexpr int kNotRegularFile = -1; // the path names something that is no regular file
     static constexpr int kInternalError = -2;  // the new content did not come out as computed
+    static constexpr int kFolderInUse = -3;    // another copy of the application works there
 
     FileResult() = default; // done
     // Failed with the system's error number; 0 is done.
@@ -52,8 +54,8 @@ private:
     int m_error = 0;
 };
 
-// Lets pending events run; called at least once for every megabyte read or written, and while
-// waiting for another program.
+// Lets pending events run; called after every piece read or written (a megabyte or two), after
+// every stretch of a long scan, and while waiting for another copy of the application.
 using PendingPass = std::function<void()>;
 
 // One version of one file: another file at the same path, or the same file written to or touched

@@ -42,8 +42,9 @@ Try TryLock(int fd, int *error)
             continue;
         if (errno == EWOULDBLOCK)
             return Try::HeldElsewhere;
-        // A file system without advisory locks (some network and FUSE ones).
-        if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL)
+        // A file system without advisory locks (some FUSE ones), or one that locks only files
+        // opened for writing, which a folder never is (NFS).
+        if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL || errno == EBADF)
             return Try::NoLocks;
         *error = errno;
         return Try::Failed;
@@ -126,6 +127,10 @@ FileResult FolderLocks::lock(const QStringList &folders, const PendingPass &pend
         if (!heldElsewhere)
             return {};
         releaseAll();
+        // Holding a folder already (a feed saved from a pending-event pass of a walk), this process
+        // does not wait: the other copy might be waiting for that very folder.
+        if (!g_held.empty())
+            return FileResult(FileResult::kFolderInUse);
         if (pendingPass)
             pendingPass();
         ::poll(nullptr, 0, kRetryMilliseconds);

@@ -25,9 +25,10 @@ public:
     FolderLocks &operator=(const FolderLocks &) = delete;
 
     // Takes every folder, all at once: when one is held elsewhere, none is kept while waiting, so
-    // two copies that want the same two folders never wait for each other. A folder that does not
-    // exist is an error; a file system without advisory locks is passed over, as no lock can keep
-    // anyone out there.
+    // two copies that want the same two folders never wait for each other; and a process that
+    // holds a folder already through other locks does not wait at all, but gives kFolderInUse. A
+    // folder that does not exist is an error; a file system without advisory locks is passed
+    // over, as no lock can keep anyone out there.
     FileResult lock(const QStringList &folders, const PendingPass &pendingPass);
 
 private:

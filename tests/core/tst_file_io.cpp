@@ -58,6 +58,7 @@ private slots:
     void replaceWritesInPlaceWhereTheOwnerCannotBeGivenBack();
     void replaceWithAnEditAtEveryStep_data();
     void replaceWithAnEditAtEveryStep();
+    void replaceWhoseExchangeCannotBeUndone();
     void replaceNeverTakesANameThatAppeared();
     void replaceWhereTheNameCannotBeReplaced_data();
     void replaceWhereTheNameCannotBeReplaced();
@@ -330,6 +331,32 @@ void TestFileIo::replaceWithAnEditAtEveryStep()
     QCOMPARE(result.status.outcome(), outcome);
     QCOMPARE(ReadFileBytes(path), content);
     QCOMPARE(Names(dir.path()), QStringList{"photos.rss"});
+}
+
+void TestFileIo::replaceWhoseExchangeCannotBeUndone()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("photos.rss");
+    QVERIFY(WriteFileBytes(path, kOld));
+    const QByteArray edited = QByteArray(kOld).replace("old", "new");
+
+    ReplaceResult result;
+    {
+        const BeforeCall editor("renameat2", 1,
+                                [&] { EditAsOtherProgram(path, Edit::SaveByRename, edited); });
+        const FailingCalls undo{{"renameat2", EIO, 2}};
+        result = ReplaceFileContents(path, FileContent::of(kNew));
+    }
+
+    // Damage, not a change left alone: the new feed holds the name, and the other program's stays
+    // beside it under a hidden name that says whose it is.
+    QCOMPARE(result.status.outcome(), FileOutcome::Damaged);
+    QCOMPARE(ReadFileBytes(path), kNew);
+    const QStringList names = Names(dir.path());
+    QCOMPARE(names.size(), 2);
+    QVERIFY(names.at(0).startsWith(".photos.rss.lumivu-"));
+    QCOMPARE(ReadFileBytes(dir.filePath(names.at(0))), edited);
 }
 
 void TestFileIo::replaceNeverTakesANameThatAppeared()

@@ -44,6 +44,7 @@ private slots:
     void keepsOtherCopiesOutUntilReleased();
     void waitsWithEventsRunningAndHoldsNothingMeanwhile();
     void neverWaitsForItself();
+    void doesNotWaitWhileHoldingAnother();
     void aMissingFolderIsAnError();
 };
 
@@ -104,6 +105,27 @@ void TestFolderLock::neverWaitsForItself()
     // Still held for the walk.
     OtherCopy other(dir.path());
     QVERIFY(!other.tryLock());
+}
+
+void TestFolderLock::doesNotWaitWhileHoldingAnother()
+{
+    QTemporaryDir walked;
+    QTemporaryDir other;
+    QVERIFY(walked.isValid() && other.isValid());
+    // A walk holds its folder; another copy holds the folder a feed is saved into from a pass of
+    // the walk. That copy might be waiting for the walk's folder: no waiting here.
+    FolderLocks walk;
+    QVERIFY(walk.lock({walked.path()}, {}).ok());
+    OtherCopy holder(other.path());
+    QVERIFY(holder.tryLock());
+    int passes = 0;
+
+    FolderLocks feed;
+    const FileResult locked = feed.lock({other.path()}, [&] { ++passes; });
+
+    QCOMPARE(locked.error(), FileResult::kFolderInUse);
+    QCOMPARE(locked.reason(), QString("another copy of Lumivu Enabler is working in this folder"));
+    QCOMPARE(passes, 0);
 }
 
 void TestFolderLock::aMissingFolderIsAnError()

@@ -137,6 +137,9 @@ private slots:
     void enablePageWithoutLinks();
     void enablePageWithAnEventAtEveryStep_data();
     void enablePageWithAnEventAtEveryStep();
+    void enablePageWrittenOverWithAnEditAtEveryStep_data();
+    void enablePageWrittenOverWithAnEditAtEveryStep();
+    void enablePageWhoseExchangeCannotBeUndone();
     void enablePageKilledAtEveryStep_data();
     void enablePageKilledAtEveryStep();
     void enablePageSharingItsFileWithABackup();
@@ -1014,6 +1017,78 @@ void TestPageEnabler::enablePageWithAnEventAtEveryStep()
     }
     QCOMPARE(Snapshot(dir.path()), expected);
     QCOMPARE(result.backupPath.isEmpty(), failure != PageFailure::None);
+}
+
+void TestPageEnabler::enablePageWrittenOverWithAnEditAtEveryStep_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<int>("nth");
+
+    // The page has a second name, so it is written over after a copy as its backup: the calls
+    // after the backup's.
+    QTest::newRow("saved by rename before the page is opened") << "openat" << 2;
+    QTest::newRow("saved by rename before room is reserved") << "fallocate" << 1;
+    QTest::newRow("saved by rename before the page is written") << "write" << 2;
+    QTest::newRow("saved by rename before the page is cut to size") << "ftruncate" << 1;
+    QTest::newRow("saved by rename before the page is synced") << "fsync" << 2;
+}
+
+void TestPageEnabler::enablePageWrittenOverWithAnEditAtEveryStep()
+{
+    QFETCH(QString, call);
+    QFETCH(int, nth);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString page = dir.filePath("index.html");
+    WriteFile(page, kPage);
+    QCOMPARE(::link(QFile::encodeName(page).constData(),
+                    QFile::encodeName(dir.filePath("album.html")).constData()),
+             0);
+    const QByteArray edited = QByteArray(kPage).replace("Photos", "Images");
+
+    PageResult result;
+    {
+        const BeforeCall editor(call.toStdString(), nth, [&] {
+            EditAsOtherProgram(page, OtherProgramEdit::SaveByRename, edited);
+        });
+        result = EnablePage(page);
+    }
+
+    // Never reported as enabled: the edit stands, and the second name keeps the old text.
+    QCOMPARE(result.failure, PageFailure::ChangedMeanwhile);
+    QCOMPARE(Snapshot(dir.path()), (QMap<QString, QByteArray>{
+                                       {"album.html", "file " + kPage},
+                                       {"index.html", "file " + edited},
+                                       {"index.html.bak0", "file " + kPage},
+                                   }));
+}
+
+void TestPageEnabler::enablePageWhoseExchangeCannotBeUndone()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString page = dir.filePath("index.html");
+    WriteFile(page, kPage);
+    const QByteArray edited = QByteArray(kPage).replace("Photos", "Images");
+
+    PageResult result;
+    {
+        // Saved by rename right before the exchange, and the exchange back fails.
+        const BeforeCall editor("renameat2", 1, [&] {
+            EditAsOtherProgram(page, OtherProgramEdit::SaveByRename, edited);
+        });
+        const FailingCalls undo{{"renameat2", EIO, 2}};
+        result = EnablePage(page);
+    }
+
+    // Said as damage, with the place of the other program's text.
+    QCOMPARE(result.failure, PageFailure::Damaged);
+    QCOMPARE(result.status.error(), EIO);
+    QCOMPARE(result.backupPath, dir.filePath("index.html.bak0"));
+    QCOMPARE(Snapshot(dir.path()), (QMap<QString, QByteArray>{
+                                       {"index.html", "file " + RewritePageText(kPage)},
+                                       {"index.html.bak0", "file " + edited},
+                                   }));
 }
 
 void TestPageEnabler::enablePageKilledAtEveryStep_data()

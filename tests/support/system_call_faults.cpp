@@ -13,15 +13,23 @@ using lumivu::file_io_testing::SystemCalls;
 namespace
 {
 
-std::map<std::string, int> g_failing;
+struct Failing {
+    int error;
+    int nth;
+    int calls = 0;
+};
+std::map<std::string, Failing> g_failing;
 
-// True, with errno set, when a call of that name is to fail.
+// True, with errno set, when this call of that name is to fail.
 bool Fails(const std::string &call)
 {
     const auto it = g_failing.find(call);
     if (it == g_failing.end())
         return false;
-    errno = it->second;
+    Failing &failing = it->second;
+    if (failing.nth != 0 && ++failing.calls != failing.nth)
+        return false;
+    errno = failing.error;
     return true;
 }
 
@@ -82,7 +90,7 @@ SystemCalls g_previous;
 FailingCalls::FailingCalls(std::initializer_list<Rule> rules)
 {
     for (const Rule &rule : rules)
-        g_failing[rule.call] = rule.error;
+        g_failing[rule.call] = Failing{rule.error, rule.nth};
     SystemCalls calls;
     calls.openat = &OpenAt;
     calls.write = &Write;

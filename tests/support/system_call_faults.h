@@ -11,13 +11,15 @@
 // "write", "linkat", "renameat2"...); "openat:unnamed" is the opening of a file that has no name
 // yet.
 
-// While it lives, every call of a name it lists fails with its error.
+// While it lives, every call of a name it lists fails with its error (or only the nth call of
+// that name, counted from 1, when nth is given).
 class FailingCalls
 {
 public:
     struct Rule {
         std::string call;
         int error;
+        int nth = 0;
     };
     explicit FailingCalls(std::initializer_list<Rule> rules);
     ~FailingCalls();
