@@ -8,6 +8,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
+#include <QFileInfo>
 #include <QIcon>
 #include <QImage>
 #include <QTemporaryFile>
@@ -200,7 +202,12 @@ private slots:
             const int nowhere = open("/dev/null", O_WRONLY);
             dup2(nowhere, STDOUT_FILENO);
             qputenv("QT_QPA_PLATFORM", "xcb");
-            qputenv("DISPLAY", ":97");
+            // A display number that no server here has taken: no socket, no lock file.
+            int number = 97;
+            while (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)) ||
+                   QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
+                ++number;
+            qputenv("DISPLAY", ":" + QByteArray::number(number));
             qunsetenv("WAYLAND_DISPLAY");
             RunProgram("_InitFileTypes");
             _exit(0);
