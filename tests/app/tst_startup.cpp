@@ -9,7 +9,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileInfo>
-#include <QFileInfo>
 #include <QIcon>
 #include <QImage>
 #include <QTemporaryFile>
