@@ -70,21 +70,7 @@ class TestPageList : public QObject
 
     // Drags `urls` in from outside and drops them on the list, as the platform would; whether
     // the list accepted the drag and the drop.
-    struct DropOutcome {
-        bool enterAccepted;
-        bool dropAccepted;
-    };
-    DropOutcome drop(const QList<QUrl> &urls)
-    {
-        QMimeData mime;
-        mime.setUrls(urls);
-        const QPoint at(10, 10);
-        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(list()->viewport(), &enter);
-        QDropEvent dropped(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(list()->viewport(), &dropped);
-        return {enter.isAccepted(), dropped.isAccepted()};
-    }
+    DropOutcome drop(const QList<QUrl> &urls) { return DropFiles(list(), urls); }
 
     // Opens the list's context menu and chooses the item of that caption (none when empty).
     void chooseFromContextMenu(const QString &caption)

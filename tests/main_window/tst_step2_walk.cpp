@@ -399,17 +399,7 @@ private:
         QApplication::sendEvent(list()->viewport(), &event);
         m_desktop->popUpAnswer = nullptr;
     }
-    // Drags the files in from outside and drops them on the list, as the platform would.
-    void drop(const QList<QUrl> &urls)
-    {
-        QMimeData mime;
-        mime.setUrls(urls);
-        const QPoint at(10, 10);
-        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(list()->viewport(), &enter);
-        QDropEvent dropped(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(list()->viewport(), &dropped);
-    }
+    void drop(const QList<QUrl> &urls) { DropFiles(list(), urls); }
     void addRow(const QString &text, const QString &path)
     {
         list()->AddRow(text);

@@ -2,8 +2,13 @@
 
 #include "framework/listbox.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDropEvent>
 #include <QList>
+#include <QMimeData>
 #include <QStringList>
+#include <QUrl>
 
 // What a list holds, row by row, from the top.
 
@@ -34,4 +39,22 @@ inline QList<int> SelectedRows(framework::Listbox *list)
             rows.append(row);
     }
     return rows;
+}
+
+// Drags the files in from outside and drops them on the list, as the platform would; whether the
+// list accepted the drag and the drop.
+struct DropOutcome {
+    bool enterAccepted;
+    bool dropAccepted;
+};
+inline DropOutcome DropFiles(framework::Listbox *list, const QList<QUrl> &urls)
+{
+    QMimeData mime;
+    mime.setUrls(urls);
+    const QPoint at(10, 10);
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &enter);
+    QDropEvent dropped(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &dropped);
+    return {enter.isAccepted(), dropped.isAccepted()};
 }
