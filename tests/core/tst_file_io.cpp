@@ -59,6 +59,8 @@ private slots:
     void replaceWithAnEditAtEveryStep_data();
     void replaceWithAnEditAtEveryStep();
     void replaceWhoseExchangeCannotBeUndone();
+    void replaceKilledAtEveryStep_data();
+    void replaceKilledAtEveryStep();
     void replaceNeverTakesANameThatAppeared();
     void replaceWhereTheNameCannotBeReplaced_data();
     void replaceWhereTheNameCannotBeReplaced();
@@ -357,6 +359,53 @@ void TestFileIo::replaceWhoseExchangeCannotBeUndone()
     QCOMPARE(names.size(), 2);
     QVERIFY(names.at(0).startsWith(".photos.rss.lumivu-"));
     QCOMPARE(ReadFileBytes(dir.filePath(names.at(0))), edited);
+}
+
+void TestFileIo::replaceKilledAtEveryStep_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::newRow("exchanged") << Kind::Single;
+    QTest::newRow("written over") << Kind::HardLink;
+    QTest::newRow("no file yet") << Kind::NewFile;
+}
+
+void TestFileIo::replaceKilledAtEveryStep()
+{
+    QFETCH(Kind, kind);
+    QStringList killedAt;
+    for (int nth = 1;; ++nth) {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath("photos.rss");
+        if (kind != Kind::NewFile)
+            QVERIFY(WriteFileBytes(path, kOld));
+        if (kind == Kind::HardLink)
+            QCOMPARE(::link(Native(path).constData(), Native(dir.filePath("other")).constData()),
+                     0);
+
+        const std::string call =
+            RunKilledBeforeCall(nth, [&] { ReplaceFileContents(path, FileContent::of(kNew)); });
+        if (call.empty())
+            break;
+        killedAt << QString::fromStdString(call);
+        const QString where =
+            QStringLiteral("killed before call %1 (%2)").arg(nth).arg(call.data());
+
+        // The feed as it was or complete, never anything between.
+        const QByteArray now = ReadFileBytes(path);
+        if (kind == Kind::NewFile)
+            QVERIFY2(now == "<unreadable>" || now == kNew, qPrintable(where));
+        else
+            QVERIFY2(now == kOld || now == kNew, qPrintable(where));
+        // Nothing else but a hidden file that says whose it is: the one window of the exchange.
+        for (const QString &name : Names(dir.path())) {
+            if (name == "photos.rss" || name == "other")
+                continue;
+            QVERIFY2(kind == Kind::Single && name.startsWith(".photos.rss.lumivu-"),
+                     qPrintable(where + ": " + name));
+        }
+    }
+    QVERIFY2(killedAt.size() >= 5, qPrintable(killedAt.join(", ")));
 }
 
 void TestFileIo::replaceNeverTakesANameThatAppeared()
