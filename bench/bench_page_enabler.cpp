@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,7 +83,7 @@ Timing Measure(const QByteArray &page, int count)
     for (const QString &path : paths) {
         // As the walk does: the application's pending-event pass in the name search and per page.
         const bool failed =
-            EnablePage(path, framework::RuntimeBackgroundTask).failure != PageFailure::None;
+            EnablePage(path, framework::RuntimeBackgroundTask).outcome.kind != OutcomeKind::Done;
         framework::RuntimeBackgroundTask();
         if (failed)
             return timing;
@@ -107,7 +108,7 @@ double PeakGrowthMb(qsizetype size)
     if (child == 0) {
         struct rusage before, after;
         ::getrusage(RUSAGE_SELF, &before);
-        const bool ok = EnablePage(path).failure == PageFailure::None;
+        const bool ok = EnablePage(path).outcome.kind == OutcomeKind::Done;
         ::getrusage(RUSAGE_SELF, &after);
         const double growth = ok ? (after.ru_maxrss - before.ru_maxrss) / 1024.0 : -1;
         (void)!::write(channel[1], &growth, sizeof growth);
@@ -120,6 +121,61 @@ double PeakGrowthMb(qsizetype size)
     ::close(channel[0]);
     ::waitpid(child, nullptr, 0);
     return growth;
+}
+
+// The window stays responsive when no stretch of the work goes longer than this without a
+// pending-event pass.
+constexpr double kPassBoundMs = 100;
+
+struct Passes {
+    double longestGapMs = 0; // the longest stretch without a pass, from the call to its return
+    long long count = 0;
+    double totalMs = 0;
+    bool ok = false;
+};
+
+// Enables one page already on disk and times the stretches between its pending-event passes: from
+// the call to the first pass, between one pass's return and the next pass, and from the last pass
+// to the return. The application's pass runs in each, as in the walk, but its own time is no gap.
+// With `secondName`, the page gets that second hard link first, and both names must still share
+// the file afterwards.
+Passes MeasurePasses(const QString &path, const QString &secondName)
+{
+    Passes passes;
+    const QByteArray page = QFile::encodeName(path);
+    const QByteArray link = QFile::encodeName(secondName);
+    if (!secondName.isEmpty() && ::link(page.constData(), link.constData()) != 0)
+        return passes;
+    qint64 longest = 0;
+    qint64 gapStart = 0;
+    QElapsedTimer timer;
+    timer.start();
+    const auto pendingPass = [&] {
+        longest = std::max(longest, timer.nsecsElapsed() - gapStart);
+        ++passes.count;
+        framework::RuntimeBackgroundTask();
+        gapStart = timer.nsecsElapsed();
+    };
+    const PageResult result = EnablePage(path, pendingPass);
+    const qint64 total = timer.nsecsElapsed();
+    passes.longestGapMs = std::max(longest, total - gapStart) / 1e6;
+    passes.totalMs = total / 1e6;
+    passes.ok = result.outcome.kind == OutcomeKind::Done;
+    if (passes.ok && !secondName.isEmpty()) {
+        struct stat pageStat, linkStat;
+        passes.ok = ::stat(page.constData(), &pageStat) == 0 &&
+                    ::stat(link.constData(), &linkStat) == 0 && pageStat.st_ino == linkStat.st_ino;
+    }
+    return passes;
+}
+
+// Writes `bytes` and waits until they are on the disk, so that the work measured later does not
+// wait for them too.
+bool WriteFileToDisk(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush() &&
+           ::fsync(file.handle()) == 0;
 }
 
 } // namespace
@@ -179,5 +235,42 @@ int main(int argc, char **argv)
     std::printf("Peak memory growth while a page of %lld MB is enabled: %.0f MB (%.2f times the "
                 "page)\n",
                 static_cast<long long>(kLarge >> 20), growthMb, growthMb / double(kLarge >> 20));
-    return rewrittenSize == 0 || growthMb < 0 ? 1 : 0;
+
+    // Responsiveness: the longest stretch without a pending-event pass while a large page is
+    // enabled, once with the new file exchanged for the page and once written over the page in
+    // place, as a page with a second name is.
+    constexpr qsizetype kPassPage = qsizetype(512) << 20;
+    struct PassCase {
+        const char *name;
+        bool secondName;
+    };
+    const PassCase passCases[] = {
+        {"512 MB page, swapped", false},
+        {"512 MB page, in place", true},
+    };
+    bool passesOk = true;
+    {
+        const QByteArray page = MakePage(kPassPage);
+        std::printf("%-22s %12s %11s %8s %10s %9s %5s\n", "case", "bytes", "longest ms", "passes",
+                    "total ms", "bound ms", "held");
+        for (const PassCase &c : passCases) {
+            QTemporaryDir dir;
+            const QString path = dir.filePath(QStringLiteral("large.html"));
+            Passes passes;
+            if (dir.isValid() && WriteFileToDisk(path, page))
+                passes = MeasurePasses(
+                    path, c.secondName ? dir.filePath(QStringLiteral("other.html")) : QString());
+            if (!passes.ok) {
+                std::fprintf(stderr, "%s: the page could not be written, linked or enabled\n",
+                             c.name);
+                passesOk = false;
+                continue;
+            }
+            std::printf("%-22s %12lld %11.1f %8lld %10.1f %9.0f %5s\n", c.name,
+                        static_cast<long long>(page.size()), passes.longestGapMs, passes.count,
+                        passes.totalMs, kPassBoundMs,
+                        passes.longestGapMs <= kPassBoundMs ? "yes" : "no");
+        }
+    }
+    return rewrittenSize == 0 || growthMb < 0 || !passesOk ? 1 : 0;
 }

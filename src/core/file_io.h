@@ -1,15 +1,16 @@
 #pragma once
 
+#include "core/outcome.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
 #include <functional>
 
-// The file operations behind the feed, the pages and their backups, on the system's own calls so
-// that every failure keeps the system's reason, nothing is ever opened that is not a regular file,
-// no name is ever replaced by accident, and no file ever holds a partial content under a name of
-// its own.
+// The looks at files and the reading side of the file operations behind the feed, the pages and
+// their backups, on the system's own calls so that every failure keeps the system's reason and
+// nothing is ever opened that is not a regular file. The writing side is file_writer.h.
 namespace lumivu
 {
 
@@ -29,9 +30,10 @@ class FileResult
 {
 public:
     // Not error numbers of the system.
-    static constexpr int kNotRegularFile = -1; // the path names something that is no regular file
-    static constexpr int kInternalError = -2;  // the new content did not come out as computed
+    static constexpr int kNotRegularFile = outcome_error::kNotRegularFile;
+    static constexpr int kInternalError = outcome_error::kInternalError;
     static constexpr int kFolderInUse = -3;    // another copy of the application works there
+    static constexpr int kNoUnnamedLinks = -4; // a file without a name cannot be named here
 
     FileResult() = default; // done
     // Failed with the system's error number; 0 is done.
@@ -46,8 +48,6 @@ public:
     bool ok() const { return m_outcome == FileOutcome::Done; }
     // The system's error behind a failure or damage; 0 otherwise.
     int error() const { return m_error; }
-    // The system's text for the error ("No space left on device"); empty when there is none.
-    QString reason() const;
 
 private:
     FileOutcome m_outcome = FileOutcome::Done;
@@ -114,55 +114,6 @@ FileResult FindTarget(const QString &path, QString *target, FileIdentity *identi
 // `identity` is the file as read.
 FileResult ReadRegularFile(const QString &path, QByteArray *bytes, FileIdentity *identity,
                            const PendingPass &pendingPass = {});
-
-// Puts `bytes` under a new name in `folder` as a complete file: the bytes are written to a file
-// that has no name yet (or a hidden temporary one where the file system cannot do that), synced,
-// and only then named "<baseName><k>", k counting up from `first` past every name that exists by
-// then, so that an existing name is never replaced whoever made it meanwhile. `attributes` gives
-// the permission bits and, best effort, the owner and group. `claimedName` receives the name.
-FileResult WriteNewFileUnderFreeName(const QString &folder, const QString &baseName, qint64 first,
-                                     const QByteArray &bytes, const FileIdentity &attributes,
-                                     QString *claimedName);
-
-// How a file was replaced.
-enum class ReplaceMode {
-    NewFile, // there was no file
-    Swapped, // a complete new file took the old one's place
-    InPlace  // the old file was written over: it has more names than one, an owner or group that
-             // a new file could not be given, or a name that cannot be replaced (a mount point)
-};
-
-struct ReplaceResult {
-    FileResult status;
-    ReplaceMode mode = ReplaceMode::NewFile;
-};
-
-// Makes the content the whole file at path (through symbolic links, their target), keeping the
-// file's permissions, owner, group and other names. A file that exists is exchanged for a complete
-// new one where that keeps all of these, and written over in place where it does not; an in-place
-// write is read back, and one that fails puts the old content back. The file must stay the version
-// found at the start until it is replaced, and a file that appears meanwhile where there was none
-// is never replaced: either gives ChangedMeanwhile, with nothing written.
-ReplaceResult ReplaceFileContents(const QString &path, const FileContent &content,
-                                  const PendingPass &pendingPass = {});
-
-struct BackupAndReplaceResult {
-    FileResult backup;  // a failure: no backup was made, and the file is as it was
-    QString backupName; // the name the backup took in its folder, when it took one
-    ReplaceResult replace;
-};
-
-// Makes the content the file at path as ReplaceFileContents does, and keeps the file as it was
-// (`old`, read as `expected`) under the first free name "<backupBase><k>" in backupFolder, k from
-// `first` on, never replacing a name. Where the file is swapped, the complete new file takes the
-// backup name and is then exchanged with the page in one step, so the old file comes out under the
-// backup name and is checked to be `expected`; otherwise the exchange is undone. Where the file is
-// written over, a complete copy of `old` is made first. A file that was not `expected` gives
-// replace.status ChangedMeanwhile.
-BackupAndReplaceResult BackUpAndReplace(const QString &path, const QByteArray &old,
-                                        const FileContent &content, const FileIdentity &expected,
-                                        const QString &backupFolder, const QString &backupBase,
-                                        qint64 first, const PendingPass &pendingPass = {});
 
 // A large buffer about to be filled from start to end: memory pages of 2 MB instead of 4 KB
 // save the system most of its work of handing them out. Only advice: where it is not taken,

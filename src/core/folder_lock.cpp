@@ -25,6 +25,16 @@ struct Held {
     int holders = 0;
 };
 std::map<std::pair<quint64, quint64>, Held> g_held;
+std::chrono::milliseconds g_wait = kWaitForAnotherCopy;
+
+bool KeyOf(const QString &folder, std::pair<quint64, quint64> *key)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
+        return false;
+    *key = {quint64(st.st_dev), quint64(st.st_ino)};
+    return true;
+}
 
 // How long to wait before asking again for a folder another copy holds: short beside the time of
 // one page, long beside the cost of asking.
@@ -69,10 +79,22 @@ void FolderLocks::releaseAll()
         g_held.erase(it);
     }
     m_held.clear();
+    m_taken.clear();
 }
 
-FileResult FolderLocks::lock(const QStringList &folders, const PendingPass &pendingPass)
+FolderLocks::Hold FolderLocks::hold(const QString &folder) const
 {
+    Key key;
+    if (!KeyOf(folder, &key) || std::find(m_held.begin(), m_held.end(), key) == m_held.end())
+        return Hold::Unlocked;
+    return std::find(m_taken.begin(), m_taken.end(), key) != m_taken.end() ? Hold::Taken
+                                                                           : Hold::Shared;
+}
+
+FileResult FolderLocks::lock(const QStringList &folders, const PendingPass &pendingPass,
+                             std::chrono::milliseconds wait)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + wait;
     for (;;) {
         bool heldElsewhere = false;
         for (const QString &folder : folders) {
@@ -109,6 +131,7 @@ FileResult FolderLocks::lock(const QStringList &folders, const PendingPass &pend
             case Try::Taken:
                 g_held[key] = Held{fd, 1};
                 m_held.push_back(key);
+                m_taken.push_back(key);
                 continue;
             case Try::NoLocks:
                 ::close(fd);
@@ -129,12 +152,27 @@ FileResult FolderLocks::lock(const QStringList &folders, const PendingPass &pend
         releaseAll();
         // Holding a folder already (a feed saved from a pending-event pass of a walk), this process
         // does not wait: the other copy might be waiting for that very folder.
-        if (!g_held.empty())
+        if (!g_held.empty() || std::chrono::steady_clock::now() >= giveUp)
             return FileResult(FileResult::kFolderInUse);
         if (pendingPass)
             pendingPass();
         ::poll(nullptr, 0, kRetryMilliseconds);
     }
 }
+
+std::chrono::milliseconds WaitForAnotherCopy()
+{
+    return g_wait;
+}
+
+namespace folder_lock_testing
+{
+
+void SetWaitForAnotherCopy(std::chrono::milliseconds wait)
+{
+    g_wait = wait;
+}
+
+} // namespace folder_lock_testing
 
 } // namespace lumivu

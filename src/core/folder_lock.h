@@ -5,17 +5,22 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <utility>
 #include <vector>
 
 namespace lumivu
 {
 
+// How long a page or a feed waits for another copy of the application that works in its folder,
+// before it is given up: long beside the time of one page, short beside a user's patience.
+inline constexpr std::chrono::milliseconds kWaitForAnotherCopy{3000};
+
 // Keeps other copies of this application out of some folders while it lives: each holds an
 // advisory lock on every folder it works in, for the whole of one page's enable or one feed's
-// save. Waiting for another copy lets pending events run, so the window stays responsive. A folder
-// this process holds already (a feed saved from a pending-event pass of a walk) is taken again at
-// once: the application never waits for itself.
+// save. Waiting for another copy lets pending events run, so the window stays responsive, and ends
+// after a bound. A folder this process holds already (a feed saved from a pending-event pass of a
+// walk) is taken again at once: the application never waits for itself.
 class FolderLocks
 {
 public:
@@ -25,16 +30,32 @@ public:
     FolderLocks &operator=(const FolderLocks &) = delete;
 
     // Takes every folder, all at once: when one is held elsewhere, none is kept while waiting, so
-    // two copies that want the same two folders never wait for each other; and a process that
-    // holds a folder already through other locks does not wait at all, but gives kFolderInUse. A
-    // folder that does not exist is an error; a file system without advisory locks is passed
-    // over, as no lock can keep anyone out there.
-    FileResult lock(const QStringList &folders, const PendingPass &pendingPass);
+    // two copies that want the same two folders never wait for each other; a wait that passes
+    // `wait` gives kFolderInUse, and so does any wait of a process that holds a folder already
+    // through other locks. A folder that does not exist is an error; a file system without
+    // advisory locks is passed over, as no lock can keep anyone out there.
+    FileResult lock(const QStringList &folders, const PendingPass &pendingPass,
+                    std::chrono::milliseconds wait = kWaitForAnotherCopy);
+
+    // How a folder given to lock() is held: taken by this lock (nothing of this process works
+    // there but its holder), shared with another holder of this process, or not at all (a file
+    // system without advisory locks).
+    enum class Hold { Taken, Shared, Unlocked };
+    Hold hold(const QString &folder) const;
 
 private:
     using Key = std::pair<quint64, quint64>; // device, inode
     void releaseAll();
     std::vector<Key> m_held;
+    std::vector<Key> m_taken; // those of m_held that this lock took itself
 };
+
+// The wait that page enables and feed saves use: kWaitForAnotherCopy, unless a test shortened it.
+std::chrono::milliseconds WaitForAnotherCopy();
+
+namespace folder_lock_testing
+{
+void SetWaitForAnotherCopy(std::chrono::milliseconds wait);
+} // namespace folder_lock_testing
 
 } // namespace lumivu

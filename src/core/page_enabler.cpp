@@ -1,7 +1,10 @@
 #include "core/page_enabler.h"
 
+#include "core/backup_naming.h"
 #include "core/file_io.h"
+#include "core/file_writer.h"
 #include "core/folder_lock.h"
+#include "core/work_folders.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -328,11 +331,11 @@ private:
     std::array<Insertion, 2> m_insertions;
 };
 
-PageResult Failed(PageFailure failure, const FileResult &status = {})
+PageResult Failed(OutcomeKind kind, int error = 0)
 {
     PageResult result;
-    result.failure = failure;
-    result.status = status;
+    result.outcome.kind = kind;
+    result.outcome.error = error;
     return result;
 }
 
@@ -340,9 +343,9 @@ PageResult Failed(PageFailure failure, const FileResult &status = {})
 PageResult FailedToFind(const FileResult &status)
 {
     if (status.error() == FileResult::kNotRegularFile)
-        return Failed(PageFailure::NotRegularFile);
+        return Failed(OutcomeKind::NotRegularFile);
     const bool missing = status.error() == ENOENT || status.error() == ENOTDIR;
-    return Failed(missing ? PageFailure::Missing : PageFailure::CannotRead, status);
+    return Failed(missing ? OutcomeKind::Missing : OutcomeKind::CannotRead, status.error());
 }
 
 } // namespace
@@ -405,19 +408,14 @@ WideText DetectWideText(const QByteArray &page)
     return WideText::None;
 }
 
-QString BackupBase(const QString &pageName)
-{
-    return pageName + QStringLiteral(".bak");
-}
-
 std::optional<BackupName> ChooseBackupName(const QString &pageName,
                                            const std::function<bool(const QString &)> &canMake,
                                            const std::function<bool(const QString &)> &exists,
                                            const std::function<void()> &pendingPass)
 {
-    const QString base = BackupBase(pageName);
+    const BackupNaming naming(pageName);
     for (qint64 k = 0;; ++k) {
-        const QString candidate = base + QString::number(k);
+        const QString candidate = naming.name(k);
         if (!canMake(candidate))
             return std::nullopt;
         if (pendingPass)
@@ -430,24 +428,28 @@ std::optional<BackupName> ChooseBackupName(const QString &pageName,
 PageResult EnablePage(const QString &pagePath, const std::function<void()> &pendingPass)
 {
     // Only a regular file is ever opened: a pipe named like a page would block the walk.
-    FileIdentity found;
-    if (FileResult status = StatFile(pagePath, &found); !status.ok())
+    FileIdentity listed;
+    if (FileResult status = StatFile(pagePath, &listed); !status.ok())
         return FailedToFind(status);
-    if (!found.isRegular())
-        return Failed(PageFailure::NotRegularFile);
+    if (!listed.isRegular())
+        return Failed(OutcomeKind::NotRegularFile);
 
     // One writer per folder, for the whole of the page: another copy of this application waits
-    // until the page is done, and this one waits for another's page. Both the folder of the page
-    // as listed, where the backup goes, and the folder of the file it leads to are held.
+    // until the page is done, and this one waits for another's page, for a while. Both the folder
+    // of the page as listed, where the backup goes, and the folder of the file it leads to are
+    // held, and what a killed run left in them is put right first.
     const QFileInfo pageInfo(pagePath);
     const QString folder = pageInfo.absolutePath();
     QStringList folders{folder};
-    QString target;
+    QString target = pagePath;
     if (FileIdentity targetFile; FindTarget(pagePath, &target, &targetFile).ok())
         folders << QFileInfo(target).absolutePath();
     FolderLocks locks;
-    if (FileResult locked = locks.lock(folders, pendingPass); !locked.ok())
-        return FailedToFind(locked);
+    if (Outcome entered = EnterFolders(locks, folders, target, pendingPass); !entered.ok()) {
+        PageResult result;
+        result.outcome = entered;
+        return result;
+    }
 
     // The backup lies beside the page as listed, also when the page is a link to a file elsewhere.
     // The name is chosen before the page is read: the search lets pending events run, and an
@@ -458,22 +460,23 @@ PageResult EnablePage(const QString &pagePath, const std::function<void()> &pend
         const QFileInfo item(QDir(folder).filePath(name));
         return item.exists() || item.isSymLink();
     };
+    const BackupNaming naming(pageInfo.fileName());
     const std::optional<BackupName> backupName =
-        ChooseBackupName(pageInfo.fileName(), canMake, exists, pendingPass);
-    if (!backupName) {
-        return Failed(PageFailure::NoBackup,
-                      FileResult(QFileInfo::exists(folder) ? ENOTDIR : ENOENT));
-    }
+        ChooseBackupName(naming.pageName(), canMake, exists, pendingPass);
+    if (!backupName)
+        return Failed(OutcomeKind::NoBackup, QFileInfo::exists(folder) ? ENOTDIR : ENOENT);
 
-    QByteArray bytes;
-    FileIdentity read;
-    if (FileResult status = ReadRegularFile(pagePath, &bytes, &read, pendingPass); !status.ok())
+    FoundFile found;
+    if (FileResult status = FindFile(pagePath, &found, pendingPass); !status.ok())
         return FailedToFind(status);
+    if (!found.exists)
+        return Failed(OutcomeKind::Missing, ENOENT);
+    const QByteArray &bytes = found.bytes;
     switch (DetectWideText(bytes)) {
     case WideText::Utf16:
-        return Failed(PageFailure::Utf16Text);
+        return Failed(OutcomeKind::Utf16Text);
     case WideText::Utf32:
-        return Failed(PageFailure::Utf32Text);
+        return Failed(OutcomeKind::Utf32Text);
     case WideText::None:
         break;
     }
@@ -483,7 +486,7 @@ PageResult EnablePage(const QString &pagePath, const std::function<void()> &pend
     result.slideshowSnippetPlaced = rewrite.placed("</body>");
     // Nothing would go in but changed line ends.
     if (!result.headSnippetPlaced && !result.slideshowSnippetPlaced)
-        return Failed(PageFailure::NoEndTags);
+        return Failed(OutcomeKind::NoEndTags);
 
     if (pendingPass)
         pendingPass();
@@ -491,60 +494,9 @@ PageResult EnablePage(const QString &pagePath, const std::function<void()> &pend
     // The backup holds exactly the bytes read; the page is replaced only if it is still the very
     // file that was read (saved over by someone else while events ran, it is left as it now is).
     // The new text goes to the disk piece by piece as it is made.
-    const BackupAndReplaceResult done =
-        BackUpAndReplace(pagePath, bytes, rewrite.content(), read, folder,
-                         BackupBase(pageInfo.fileName()), backupName->number, pendingPass);
-    if (!done.backup.ok()) {
-        result.failure = PageFailure::NoBackup;
-        result.status = done.backup;
-        return result;
-    }
-    if (!done.backupName.isEmpty())
-        result.backupPath = QDir(folder).filePath(done.backupName);
-    result.status = done.replace.status;
-    switch (done.replace.status.outcome()) {
-    case FileOutcome::Done:
-        break;
-    case FileOutcome::ChangedMeanwhile:
-        result.failure = PageFailure::ChangedMeanwhile;
-        break;
-    case FileOutcome::Damaged:
-        result.failure = PageFailure::Damaged;
-        break;
-    case FileOutcome::Failed:
-        result.failure = PageFailure::CannotWrite;
-        break;
-    }
+    result.outcome = OutcomeOf(BackUpAndReplace(found, rewrite.content(), folder, naming,
+                                                backupName->number, pendingPass));
     return result;
-}
-
-QString DescribePageFailure(PageFailure failure)
-{
-    switch (failure) {
-    case PageFailure::None:
-        return QString();
-    case PageFailure::Missing:
-        return QStringLiteral("missing file");
-    case PageFailure::NotRegularFile:
-        return QStringLiteral("not a regular file");
-    case PageFailure::CannotRead:
-        return QStringLiteral("cannot read");
-    case PageFailure::Utf16Text:
-        return QStringLiteral("UTF-16 text is not supported");
-    case PageFailure::Utf32Text:
-        return QStringLiteral("UTF-32 text is not supported");
-    case PageFailure::NoEndTags:
-        return QStringLiteral("no </head> or </body> found");
-    case PageFailure::NoBackup:
-        return QStringLiteral("no backup possible");
-    case PageFailure::CannotWrite:
-        return QStringLiteral("cannot write");
-    case PageFailure::ChangedMeanwhile:
-        return QStringLiteral("changed while it was being enabled");
-    case PageFailure::Damaged:
-        return QStringLiteral("cannot write, and the page could not be put back as it was");
-    }
-    return QString();
 }
 
 namespace page_enabler_testing

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/file_io.h"
+#include "core/outcome.h"
 
 #include <QByteArray>
 #include <QString>
@@ -30,55 +31,34 @@ enum class WideText { None, Utf16, Utf32 };
 // Told by a byte-order mark, or by the zero bytes that such text puts beside ASCII characters.
 WideText DetectWideText(const QByteArray &page);
 
-// The backup names of a page are "<pageName>.bak<k>", k = 0, 1, 2, ...
-struct BackupName {
-    QString name;
-    qint64 number; // k
-};
-QString BackupBase(const QString &pageName); // "<pageName>.bak"
-
 // First free backup name. For each candidate: canMake(candidate) false => std::nullopt (no backup
 // possible); else pendingPass() once; then exists(candidate) false => that name. The page's
 // backup is then claimed from this number on, atomically, so that a name taken meanwhile is
 // passed over.
+struct BackupName {
+    QString name;
+    qint64 number; // k
+};
 std::optional<BackupName> ChooseBackupName(const QString &pageName,
                                            const std::function<bool(const QString &)> &canMake,
                                            const std::function<bool(const QString &)> &exists,
                                            const std::function<void()> &pendingPass = {});
 
-enum class PageFailure {
-    None,
-    Missing,          // nothing of that name
-    NotRegularFile,   // a folder, a pipe, a device...: never opened
-    CannotRead,       // left as it was
-    Utf16Text,        // left as it was
-    Utf32Text,        // left as it was
-    NoEndTags,        // neither "</head>" nor "</body>": left as it was, no backup
-    NoBackup,         // left as it was
-    CannotWrite,      // left as it was, with a backup
-    ChangedMeanwhile, // written to by someone else meanwhile: left as it now is
-    Damaged,          // an in-place write failed and could not be undone: the backup holds it
-};
-
 struct PageResult {
-    PageFailure failure = PageFailure::None;
-    QString backupPath; // the backup written, when one was
-    FileResult status;  // the system's error behind the failure, when there is one
+    Outcome outcome; // its backupPath: the backup written, when one was
     // Which snippets went in; a page enabled with only one of its end tags lacks the other.
     bool headSnippetPlaced = false;
     bool slideshowSnippetPlaced = false;
 };
 
-// Enables one page file on disk. In this order: the backup name beside the page is chosen
-// (pendingPass once per candidate); the page is read, if it is a regular file; a page in UTF-16
-// or UTF-32 or without either end tag is left alone; pendingPass once more; the bytes read go to
-// the backup under the first free name from the chosen one on, claimed so that no existing file
-// is ever replaced; then, if the page is still the very file that was read, the new text takes
-// its place (keeping its permissions, owner and hard links; through a link, at its target).
+// Enables one page file on disk. In this order: its folders are taken from other copies of the
+// application, and what a killed run left there is put right; the backup name beside the page is
+// chosen (pendingPass once per candidate); the page is read, if it is a regular file; a page in
+// UTF-16 or UTF-32 or without either end tag is left alone; pendingPass once more; then, if the
+// page is still the very file that was read, the new text takes its place (keeping its permissions,
+// owner, rights and hard links; through a link, at its target), and the bytes read stand under the
+// first free backup name from the chosen one on, never replacing a name (file_writer.h).
 PageResult EnablePage(const QString &pagePath, const std::function<void()> &pendingPass = {});
-
-// A short English text for a failure, for the report that lists them.
-QString DescribePageFailure(PageFailure failure);
 
 namespace page_enabler_testing
 {

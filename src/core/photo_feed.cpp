@@ -1,6 +1,8 @@
 #include "core/photo_feed.h"
 
+#include "core/file_writer.h"
 #include "core/folder_lock.h"
+#include "core/work_folders.h"
 
 #include <QFileInfo>
 #include <QList>
@@ -408,21 +410,37 @@ std::optional<QByteArray> BuildPhotoFeed(qint32 count, const PhotoFeedPatterns &
     return feed;
 }
 
-FileResult SavePhotoFeed(const QString &path, const QByteArray &feed,
-                         const PendingPass &pendingPass)
+Outcome SavePhotoFeed(const QString &path, const QByteArray &feed, const PendingPass &pendingPass)
 {
+    // The first look is the state the save starts from: a feed that appears or changes after it,
+    // while waiting for the folder or at any time until the new one takes its place, is left as
+    // it is.
+    FoundFile found;
+    if (FileResult looked = FindFile(path, &found, pendingPass); !looked.ok()) {
+        Outcome outcome;
+        outcome.kind = OutcomeKind::CannotWrite;
+        outcome.error = looked.error();
+        return outcome;
+    }
     // One writer per folder: another copy of this application saving or enabling there waits, and
-    // this one waits for it.
-    QString target;
-    FileIdentity existing;
-    QStringList folders{QFileInfo(path).absolutePath()};
-    if (const FileResult found = FindTarget(path, &target, &existing);
-        found.ok() || found.error() == ENOENT)
-        folders << QFileInfo(target).absolutePath();
+    // this one waits for it, for a while.
+    const QStringList folders{QFileInfo(path).absolutePath(),
+                              QFileInfo(found.target).absolutePath()};
     FolderLocks locks;
-    if (FileResult locked = locks.lock(folders, pendingPass); !locked.ok())
-        return locked;
-    return ReplaceFileContents(path, FileContent::of(feed), pendingPass).status;
+    bool putBack = false;
+    if (Outcome entered = EnterFolders(locks, folders, found.target, pendingPass, &putBack);
+        !entered.ok())
+        return entered;
+    // Put back from what a killed save left: that repair is no other program's change.
+    if (putBack) {
+        if (FileResult looked = FindFile(path, &found, pendingPass); !looked.ok()) {
+            Outcome outcome;
+            outcome.kind = OutcomeKind::CannotWrite;
+            outcome.error = looked.error();
+            return outcome;
+        }
+    }
+    return OutcomeOf(ReplaceFile(found, FileContent::of(feed), pendingPass));
 }
 
 } // namespace lumivu

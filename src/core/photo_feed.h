@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/file_io.h"
+#include "core/outcome.h"
 
 #include <QByteArray>
 #include <QString>
@@ -69,9 +70,10 @@ std::optional<QByteArray> BuildPhotoFeed(qint32 count, const PhotoFeedPatterns &
                                          const std::function<void()> &pendingPass = {});
 
 // Writes the feed as the whole content of the file at path: complete or not at all, keeping the
-// permissions, owner and other names of a file it replaces. A file that changes during the save,
-// or one that appears where there was none, is left as it is: ChangedMeanwhile.
-FileResult SavePhotoFeed(const QString &path, const QByteArray &feed,
-                         const PendingPass &pendingPass = {});
+// permissions, owner, rights and other names of a file it replaces. A file that changes after the
+// save first looked at it, or one that appears where there was none, is left as it is:
+// ChangedMeanwhile.
+Outcome SavePhotoFeed(const QString &path, const QByteArray &feed,
+                      const PendingPass &pendingPass = {});
 
 } // namespace lumivu

@@ -108,6 +108,34 @@ int Flock(int fd, int operation)
     return g_calls.flock(fd, operation);
 }
 
+int SyncFileRange(int fd, off64_t offset, off64_t size, unsigned flags)
+{
+    Observe("sync_file_range");
+    return g_calls.syncFileRange(fd, offset, size, flags);
+}
+
+int Fsetxattr(int fd, const char *name, const void *value, size_t size, int flags)
+{
+    Observe("fsetxattr");
+    return g_calls.fsetxattr(fd, name, value, size, flags);
+}
+
+int Fremovexattr(int fd, const char *name)
+{
+    Observe("fremovexattr");
+    return g_calls.fremovexattr(fd, name);
+}
+
+int Fstat(int fd, struct stat *st)
+{
+    return g_calls.fstat(fd, st);
+}
+
+int FstatAt(int folder, const char *name, struct stat *st, int flags)
+{
+    return g_calls.fstatat(folder, name, st, flags);
+}
+
 } // namespace system_calls
 
 } // namespace lumivu

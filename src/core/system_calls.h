@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <functional>
@@ -32,6 +33,13 @@ struct SystemCalls {
     int (*fallocate)(int fd, int mode, off_t offset, off_t length) = &::fallocate;
     int (*ftruncate)(int fd, off_t length) = &::ftruncate;
     int (*flock)(int fd, int operation) = &::flock;
+    int (*syncFileRange)(int fd, off64_t offset, off64_t size, unsigned flags) = &::sync_file_range;
+    int (*fsetxattr)(int fd, const char *name, const void *value, size_t size,
+                     int flags) = &::fsetxattr;
+    int (*fremovexattr)(int fd, const char *name) = &::fremovexattr;
+    // Looks only, never told to the observer: a test answers them as a cache would.
+    int (*fstat)(int fd, struct stat *st) = &::fstat;
+    int (*fstatat)(int folder, const char *name, struct stat *st, int flags) = &::fstatat;
 };
 
 // Installs `calls`; returns the ones it replaces.
@@ -58,4 +66,9 @@ int UnlinkAt(int folder, const char *name, int flags);
 int Fallocate(int fd, int mode, off_t offset, off_t length);
 int Ftruncate(int fd, off_t length);
 int Flock(int fd, int operation);
+int SyncFileRange(int fd, off64_t offset, off64_t size, unsigned flags);
+int Fsetxattr(int fd, const char *name, const void *value, size_t size, int flags);
+int Fremovexattr(int fd, const char *name);
+int Fstat(int fd, struct stat *st);
+int FstatAt(int folder, const char *name, struct stat *st, int flags);
 } // namespace lumivu::system_calls

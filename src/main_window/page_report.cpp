@@ -1,9 +1,9 @@
 #include "main_window/page_report.h"
 
+#include "main_window/outcome_wording.h"
+
 #include <QDir>
 #include <QFileInfo>
-
-using lumivu::PageFailure;
 
 namespace
 {
@@ -13,44 +13,21 @@ QString Pages(int count)
     return count == 1 ? QStringLiteral("1 page") : QStringLiteral("%1 pages").arg(count);
 }
 
-QString WithReason(const QString &text, const QString &reason)
+// What became of the page, in the words of the report: those of its outcome, and for a page
+// enabled without one of its end tags, which snippet it lacks and where its backup is.
+QString WhatBecameOf(const lumivu::PageResult &result)
 {
-    return reason.isEmpty() ? text : QStringLiteral("%1 (%2)").arg(text, reason);
-}
-
-// What became of the page, in the words of the report.
-QString Outcome(const lumivu::PageResult &result)
-{
-    const QString backup = QFileInfo(result.backupPath).fileName();
-    switch (result.failure) {
-    case PageFailure::None:
-        return result.headSnippetPlaced
-                   ? QStringLiteral("enabled, but no </body> found: the slideshow link was not "
-                                    "added (backup: %1)")
-                         .arg(backup)
-                   : QStringLiteral("enabled, but no </head> found: the feed link and the "
-                                    "viewer's script were not added (backup: %1)")
-                         .arg(backup);
-    case PageFailure::CannotWrite:
-        if (backup.isEmpty())
-            break;
-        return QStringLiteral("%1; the page is unchanged and has a backup: %2")
-            .arg(WithReason(DescribePageFailure(result.failure), result.status.reason()), backup);
-    case PageFailure::ChangedMeanwhile:
-        return backup.isEmpty()
-                   ? QStringLiteral("%1; left as it now is")
-                         .arg(DescribePageFailure(result.failure))
-                   : QStringLiteral("%1; left as it now is, and its text from before the change "
-                                    "is in %2")
-                         .arg(DescribePageFailure(result.failure), backup);
-    case PageFailure::Damaged:
-        return QStringLiteral("%1; its text from before is in %2")
-            .arg(WithReason(DescribePageFailure(result.failure), result.status.reason()), backup);
-    default:
-        break;
-    }
-    return QStringLiteral("%1; left unchanged")
-        .arg(WithReason(DescribePageFailure(result.failure), result.status.reason()));
+    const QString said = outcome_wording::PageText(result.outcome);
+    if (!result.outcome.ok())
+        return said;
+    const QString backup = QFileInfo(result.outcome.backupPath).fileName();
+    return result.headSnippetPlaced
+               ? QStringLiteral("%1, but no </body> found: the slideshow link was not added "
+                                "(backup: %2)")
+                     .arg(said, backup)
+               : QStringLiteral("%1, but no </head> found: the feed link and the viewer's script "
+                                "were not added (backup: %2)")
+                     .arg(said, backup);
 }
 
 } // namespace
@@ -58,11 +35,14 @@ QString Outcome(const lumivu::PageResult &result)
 void PageReport::Add(const QString &pagePath, const lumivu::PageResult &result)
 {
     ++m_pages;
-    const bool enabled = result.failure == PageFailure::None;
+    const bool enabled = result.outcome.ok();
     if (enabled && result.headSnippetPlaced && result.slideshowSnippetPlaced)
         return;
+    // Every other outcome counts as not enabled, a backup left under its hidden name too: the
+    // page's text from before is not where its backups are.
     ++(enabled ? m_partial : m_failed);
-    m_lines << QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(pagePath), Outcome(result));
+    m_lines << QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(pagePath),
+                                            WhatBecameOf(result));
 }
 
 QString PageReport::Summary() const

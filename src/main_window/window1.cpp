@@ -11,10 +11,10 @@
 #include "framework/pending_events.h"
 #include "framework/push_button.h"
 #include "framework/set_properties.h"
+#include "main_window/outcome_wording.h"
 #include "main_window/page_report.h"
 #include "main_window/window1_design.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 using framework::EditField;
@@ -138,27 +138,13 @@ void Window1::PushButton1_Action(framework::PushButton *)
         return;
 
     // Complete or not at all: a failed write leaves whatever was there before untouched, and a
-    // file that another program changes or makes meanwhile is left as it is.
-    const lumivu::FileResult saved =
+    // file that another program changes or makes meanwhile is left as it is. Only a save done in
+    // full opens the folder; anything else is said, a feed saved over another program's last
+    // change included.
+    const lumivu::Outcome saved =
         lumivu::SavePhotoFeed(*chosen, feed, framework::RuntimeBackgroundTask);
-    const QString place = QDir::toNativeSeparators(*chosen);
-    switch (saved.outcome()) {
-    case lumivu::FileOutcome::Done:
-        break;
-    case lumivu::FileOutcome::ChangedMeanwhile:
-        Desktop().MsgBox(QStringLiteral("The feed was not saved as \"%1\": another program changed "
-                                        "the file while it was being saved, and it was left as it "
-                                        "is.\nPlease try again.")
-                             .arg(place));
-        return;
-    case lumivu::FileOutcome::Damaged:
-        Desktop().MsgBox(QStringLiteral("The feed could not be saved as \"%1\", and the file could "
-                                        "not be put back as it was.\n%2")
-                             .arg(place, saved.reason()));
-        return;
-    case lumivu::FileOutcome::Failed:
-        Desktop().MsgBox(QStringLiteral("The feed could not be saved as \"%1\".\n%2")
-                             .arg(place, saved.reason()));
+    if (!saved.ok()) {
+        Desktop().MsgBox(outcome_wording::FeedText(saved, *chosen));
         return;
     }
     Desktop().LaunchFolder(QFileInfo(*chosen).absolutePath());

@@ -1,4 +1,7 @@
 #include "core/file_io.h"
+#include "core/file_writer.h"
+#include "core/leftover_recovery.h"
+#include "core/staged_file.h"
 #include "support/file_bytes.h"
 #include "support/full_disk.h"
 #include "support/other_program.h"
@@ -11,6 +14,7 @@
 #include <QTest>
 
 #include <cerrno>
+#include <optional>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,6 +49,23 @@ QStringList Names(const QString &folder)
 {
     return QDir(folder).entryList(
         QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+QString Reason(const FileResult &result)
+{
+    return qt_error_string(result.error());
+}
+
+// The file at path, as found now, replaced by the content.
+WriteResult Replace(const QString &path, const FileContent &content)
+{
+    FoundFile found;
+    if (const FileResult looked = FindFile(path, &found); !looked.ok()) {
+        WriteResult result;
+        result.status = looked;
+        return result;
+    }
+    return ReplaceFile(found, content);
 }
 
 } // namespace
@@ -85,18 +106,19 @@ enum class Kind { Single, HardLink, NewFile, SymbolicLink };
 void TestFileIo::replaceKeepsNamesAndLinks_data()
 {
     QTest::addColumn<Kind>("kind");
-    QTest::addColumn<ReplaceMode>("mode");
+    QTest::addColumn<WriteStrategy>("mode");
 
-    QTest::newRow("one name: a new file takes its place") << Kind::Single << ReplaceMode::Swapped;
-    QTest::newRow("two names: written over") << Kind::HardLink << ReplaceMode::InPlace;
-    QTest::newRow("no file yet") << Kind::NewFile << ReplaceMode::NewFile;
-    QTest::newRow("a link: its target") << Kind::SymbolicLink << ReplaceMode::Swapped;
+    QTest::newRow("one name: a new file takes its place")
+        << Kind::Single << WriteStrategy::Exchange;
+    QTest::newRow("two names: written over") << Kind::HardLink << WriteStrategy::InPlace;
+    QTest::newRow("no file yet") << Kind::NewFile << WriteStrategy::NewFile;
+    QTest::newRow("a link: its target") << Kind::SymbolicLink << WriteStrategy::Exchange;
 }
 
 void TestFileIo::replaceKeepsNamesAndLinks()
 {
     QFETCH(Kind, kind);
-    QFETCH(ReplaceMode, mode);
+    QFETCH(WriteStrategy, mode);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -110,10 +132,10 @@ void TestFileIo::replaceKeepsNamesAndLinks()
         QVERIFY(QFile::link("other.rss", path));
     const quint64 inodeBefore = Inode(path);
 
-    const ReplaceResult result = ReplaceFileContents(path, FileContent::of(kNew));
+    const WriteResult result = Replace(path, FileContent::of(kNew));
 
-    QVERIFY2(result.status.ok(), qPrintable(result.status.reason()));
-    QCOMPARE(result.mode, mode);
+    QVERIFY2(result.status.ok(), qPrintable(Reason(result.status)));
+    QCOMPARE(result.strategy, mode);
     QCOMPARE(ReadFileBytes(path), kNew);
     switch (kind) {
     case Kind::Single:
@@ -151,17 +173,17 @@ void TestFileIo::replaceWritesInPlaceWhereTheOwnerCannotBeGivenBack()
     QCOMPARE(::chmod(Native(path).constData(), 0666), 0);
     const quint64 inodeBefore = Inode(path);
 
-    ReplaceResult result;
+    WriteResult result;
     {
         // A user who may write the file but could not give a new one root's ownership.
         AsOtherUser nobody(kNobody);
         if (!nobody.ok())
             QSKIP("no second user id to act as");
-        result = ReplaceFileContents(path, FileContent::of(kNew));
+        result = Replace(path, FileContent::of(kNew));
     }
 
-    QVERIFY2(result.status.ok(), qPrintable(result.status.reason()));
-    QCOMPARE(result.mode, ReplaceMode::InPlace);
+    QVERIFY2(result.status.ok(), qPrintable(Reason(result.status)));
+    QCOMPARE(result.strategy, WriteStrategy::InPlace);
     QCOMPARE(ReadFileBytes(path), kNew);
     QCOMPARE(Inode(path), inodeBefore);
     QCOMPARE(QFileInfo(path).ownerId(), 0u);
@@ -202,16 +224,29 @@ void TestFileIo::replaceOnAFullDisk()
     const QStringList namesBefore = Names(dir.path());
     const QDateTime modifiedBefore = QFileInfo(path).lastModified();
 
-    ReplaceResult result;
+    WriteResult result;
     {
-        const FullDisk disk(10, once, error);
-        result = ReplaceFileContents(path, FileContent::of(kNew));
-        QVERIFY(disk.failures() > 0);
+        // A file written over fills the disk once its copy and mark are made: the write itself
+        // is what fails.
+        std::optional<FullDisk> disk;
+        std::optional<BeforeCall> atTheWrite;
+        if (kind == Kind::HardLink)
+            atTheWrite.emplace("fallocate", 1, [&] { disk.emplace(10, once, error); });
+        else
+            disk.emplace(10, once, error);
+        result = Replace(path, FileContent::of(kNew));
+        QVERIFY(disk && disk->failures() > 0);
     }
 
     QCOMPARE(result.status.error(), error);
-    QCOMPARE(result.status.reason(), qt_error_string(error));
     QCOMPARE(result.status.outcome() == FileOutcome::Damaged, damaged);
+    if (damaged) {
+        // The mark of the write and the copy it names stay, and the next run puts the file back.
+        QCOMPARE(Names(dir.path()).size(), namesBefore.size() + 2);
+        QVERIFY(Names(dir.path()).contains(".photos.rss.lumivu-mark"));
+        QVERIFY(RecoverLeftovers(dir.path()).isEmpty());
+        QCOMPARE(ReadFileBytes(path), kOld);
+    }
     QCOMPARE(Names(dir.path()), namesBefore);
     if (kind != Kind::NewFile && !damaged) {
         QCOMPARE(ReadFileBytes(path), kOld);
@@ -226,7 +261,7 @@ void TestFileIo::replaceRefusesWhatIsNoRegularFile()
     const QString pipe = dir.filePath("pipe.rss");
     QCOMPARE(::mkfifo(Native(pipe).constData(), 0644), 0);
 
-    const ReplaceResult result = ReplaceFileContents(pipe, FileContent::of(kNew));
+    const WriteResult result = Replace(pipe, FileContent::of(kNew));
 
     QCOMPARE(result.status.error(), FileResult::kNotRegularFile);
     QVERIFY(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile());
@@ -259,10 +294,9 @@ void TestFileIo::replaceThroughLinks()
     if (fileExists)
         QVERIFY(WriteFileBytes(dir.filePath(links.last()), kOld));
 
-    const ReplaceResult result =
-        ReplaceFileContents(dir.filePath(links.first()), FileContent::of(kNew));
+    const WriteResult result = Replace(dir.filePath(links.first()), FileContent::of(kNew));
 
-    QVERIFY2(result.status.ok(), qPrintable(result.status.reason()));
+    QVERIFY2(result.status.ok(), qPrintable(Reason(result.status)));
     for (qsizetype i = 0; i + 1 < links.size(); ++i)
         QVERIFY(QFileInfo(dir.filePath(links[i])).isSymLink());
     QCOMPARE(ReadFileBytes(dir.filePath(links.last())), kNew);
@@ -320,13 +354,13 @@ void TestFileIo::replaceWithAnEditAtEveryStep()
     const QByteArray edited = QByteArray(kOld).replace("old", "new");
     bool edited_ = false;
 
-    ReplaceResult result;
+    WriteResult result;
     {
         const BeforeCall editor(call.toStdString(), 1, [&] {
             EditAsOtherProgram(path, edit, edited);
             edited_ = true;
         });
-        result = ReplaceFileContents(path, FileContent::of(kNew));
+        result = Replace(path, FileContent::of(kNew));
     }
 
     QVERIFY(edited_);
@@ -343,12 +377,12 @@ void TestFileIo::replaceWhoseExchangeCannotBeUndone()
     QVERIFY(WriteFileBytes(path, kOld));
     const QByteArray edited = QByteArray(kOld).replace("old", "new");
 
-    ReplaceResult result;
+    WriteResult result;
     {
         const BeforeCall editor("renameat2", 1,
                                 [&] { EditAsOtherProgram(path, Edit::SaveByRename, edited); });
         const FailingCalls undo{{"renameat2", EIO, 2}};
-        result = ReplaceFileContents(path, FileContent::of(kNew));
+        result = Replace(path, FileContent::of(kNew));
     }
 
     // Damage, not a change left alone: the new feed holds the name, and the other program's stays
@@ -384,26 +418,34 @@ void TestFileIo::replaceKilledAtEveryStep()
                      0);
 
         const std::string call =
-            RunKilledBeforeCall(nth, [&] { ReplaceFileContents(path, FileContent::of(kNew)); });
+            RunKilledBeforeCall(nth, [&] { Replace(path, FileContent::of(kNew)); });
         if (call.empty())
             break;
         killedAt << QString::fromStdString(call);
         const QString where =
             QStringLiteral("killed before call %1 (%2)").arg(nth).arg(call.data());
 
-        // The feed as it was or complete, never anything between.
-        const QByteArray now = ReadFileBytes(path);
-        if (kind == Kind::NewFile)
-            QVERIFY2(now == "<unreadable>" || now == kNew, qPrintable(where));
-        else
-            QVERIFY2(now == kOld || now == kNew, qPrintable(where));
-        // Nothing else but a hidden file that says whose it is: the one window of the exchange.
-        for (const QString &name : Names(dir.path())) {
-            if (name == "photos.rss" || name == "other")
-                continue;
-            QVERIFY2(kind == Kind::Single && name.startsWith(".photos.rss.lumivu-"),
-                     qPrintable(where + ": " + name));
-        }
+        // The feed as it was or complete, never anything between; and once the next run in the
+        // folder has put right what the kill left, nothing else.
+        const auto check = [&](const QString &when) {
+            const QByteArray now = ReadFileBytes(path);
+            if (kind == Kind::NewFile)
+                QVERIFY2(now == "<unreadable>" || now == kNew, qPrintable(when));
+            else
+                QVERIFY2(now == kOld || now == kNew, qPrintable(when));
+            if (kind == Kind::HardLink)
+                QVERIFY2(Inode(dir.filePath("other")) == Inode(path), qPrintable(when));
+        };
+        check(where);
+        QVERIFY2(RecoverLeftovers(dir.path()).isEmpty(), qPrintable(where));
+        check(where + ", then the next run");
+        QStringList expected{"photos.rss"};
+        if (kind == Kind::HardLink)
+            expected.prepend("other");
+        if (kind == Kind::NewFile && ReadFileBytes(path) != kNew)
+            expected.clear();
+        QVERIFY2(Names(dir.path()) == expected,
+                 qPrintable(where + ", then the next run: " + Names(dir.path()).join(", ")));
     }
     QVERIFY2(killedAt.size() >= 5, qPrintable(killedAt.join(", ")));
 }
@@ -416,7 +458,7 @@ void TestFileIo::replaceNeverTakesANameThatAppeared()
     // Another program makes the file while the new one is written.
     const BeforeCall other("linkat", 1, [&] { QVERIFY(WriteFileBytes(path, "another's")); });
 
-    const ReplaceResult result = ReplaceFileContents(path, FileContent::of(kNew));
+    const WriteResult result = Replace(path, FileContent::of(kNew));
 
     QCOMPARE(result.status.outcome(), FileOutcome::ChangedMeanwhile);
     QVERIFY(!result.status.ok());
@@ -427,34 +469,34 @@ void TestFileIo::replaceNeverTakesANameThatAppeared()
 void TestFileIo::replaceWhereTheNameCannotBeReplaced_data()
 {
     QTest::addColumn<int>("error");
-    QTest::addColumn<ReplaceMode>("mode");
+    QTest::addColumn<WriteStrategy>("mode");
 
-    QTest::newRow("a mount point") << EBUSY << ReplaceMode::InPlace;
-    QTest::newRow("another file system") << EXDEV << ReplaceMode::InPlace;
-    // Renamed over after the last look.
-    QTest::newRow("no exchange on this file system") << EINVAL << ReplaceMode::Swapped;
+    QTest::newRow("a mount point") << EBUSY << WriteStrategy::InPlace;
+    QTest::newRow("another file system") << EXDEV << WriteStrategy::InPlace;
+    // Moved aside, checked, and the new file named.
+    QTest::newRow("no exchange on this file system") << EINVAL << WriteStrategy::RenameAside;
 }
 
 void TestFileIo::replaceWhereTheNameCannotBeReplaced()
 {
     QFETCH(int, error);
-    QFETCH(ReplaceMode, mode);
+    QFETCH(WriteStrategy, mode);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath("photos.rss");
     QVERIFY(WriteFileBytes(path, kOld));
     const quint64 inodeBefore = Inode(path);
 
-    ReplaceResult result;
+    WriteResult result;
     {
         const FailingCalls fileSystem{{"renameat2:exchange", error}};
-        result = ReplaceFileContents(path, FileContent::of(kNew));
+        result = Replace(path, FileContent::of(kNew));
     }
 
-    QVERIFY2(result.status.ok(), qPrintable(result.status.reason()));
-    QCOMPARE(result.mode, mode);
+    QVERIFY2(result.status.ok(), qPrintable(Reason(result.status)));
+    QCOMPARE(result.strategy, mode);
     QCOMPARE(ReadFileBytes(path), kNew);
-    QCOMPARE(Inode(path) == inodeBefore, mode == ReplaceMode::InPlace);
+    QCOMPARE(Inode(path) == inodeBefore, mode == WriteStrategy::InPlace);
     QCOMPARE(Names(dir.path()), QStringList{"photos.rss"});
 }
 
@@ -485,16 +527,16 @@ void TestFileIo::replaceKeepsSetIdBits()
     if (twoNames)
         QCOMPARE(::link(Native(path).constData(), Native(dir.filePath("other")).constData()), 0);
 
-    ReplaceResult result;
+    WriteResult result;
     {
         AsOtherUser nobody(kNobody);
         if (!nobody.ok())
             QSKIP("no second user id to act as");
-        result = ReplaceFileContents(path, FileContent::of(kNew));
+        result = Replace(path, FileContent::of(kNew));
     }
 
-    QVERIFY2(result.status.ok(), qPrintable(result.status.reason()));
-    QCOMPARE(result.mode, twoNames ? ReplaceMode::InPlace : ReplaceMode::Swapped);
+    QVERIFY2(result.status.ok(), qPrintable(Reason(result.status)));
+    QCOMPARE(result.strategy, twoNames ? WriteStrategy::InPlace : WriteStrategy::Exchange);
     QCOMPARE(ReadFileBytes(path), kNew);
     QCOMPARE(Mode(path), mode_t(mode));
     QCOMPARE(QFileInfo(path).ownerId(), uint(kNobody));
@@ -522,16 +564,15 @@ void TestFileIo::newFileWithoutLinks()
     };
 
     QString name;
-    const FileResult backup =
-        WriteNewFileUnderFreeName(dir.path(), "page.bak", 0, kOld, FileIdentity{}, &name);
-    const ReplaceResult feed =
-        ReplaceFileContents(dir.filePath("photos.rss"), FileContent::of(kNew));
+    const FileResult backup = WriteNewFileUnderFreeName(dir.path(), BackupNaming("page"), 0, kOld,
+                                                        FileIdentity{}, -1, &name);
+    const WriteResult feed = Replace(dir.filePath("photos.rss"), FileContent::of(kNew));
 
-    QVERIFY2(backup.ok(), qPrintable(backup.reason()));
+    QVERIFY2(backup.ok(), qPrintable(Reason(backup)));
     QCOMPARE(name, QString("page.bak1"));
     QCOMPARE(ReadFileBytes(dir.filePath("page.bak1")), kOld);
     QCOMPARE(ReadFileBytes(dir.filePath("page.bak0")), QByteArray("taken"));
-    QVERIFY2(feed.status.ok(), qPrintable(feed.status.reason()));
+    QVERIFY2(feed.status.ok(), qPrintable(Reason(feed.status)));
     QCOMPARE(ReadFileBytes(dir.filePath("photos.rss")), kNew);
     // No temporary name is left behind.
     QCOMPARE(Names(dir.path()), (QStringList{"old.rss", "page.bak0", "page.bak1", "photos.rss"}));
@@ -572,10 +613,10 @@ void TestFileIo::newFileUnderFreeName()
     attributes.groupId = uint(::getegid());
 
     QString name;
-    const FileResult result =
-        WriteNewFileUnderFreeName(dir.path(), "page.bak", first, kOld, attributes, &name);
+    const FileResult result = WriteNewFileUnderFreeName(dir.path(), BackupNaming("page"), first,
+                                                        kOld, attributes, -1, &name);
 
-    QVERIFY2(result.ok(), qPrintable(result.reason()));
+    QVERIFY2(result.ok(), qPrintable(Reason(result)));
     QCOMPARE(name, claimed);
     QCOMPARE(ReadFileBytes(dir.filePath(claimed)), kOld);
     QCOMPARE(Mode(dir.filePath(claimed)), mode_t(0640));
@@ -594,9 +635,10 @@ void TestFileIo::newFileUnderFreeNameOnAFullDisk()
     FileResult result;
     {
         const FullDisk disk(5);
-        result = WriteNewFileUnderFreeName(dir.path(), "page.bak", 0, kOld, FileIdentity{}, &name);
+        result = WriteNewFileUnderFreeName(dir.path(), BackupNaming("page"), 0, kOld,
+                                           FileIdentity{}, -1, &name);
     }
-    QCOMPARE(result.reason(), qt_error_string(ENOSPC));
+    QCOMPARE(Reason(result), qt_error_string(ENOSPC));
     QVERIFY(name.isEmpty());
     QCOMPARE(Names(dir.path()), QStringList());
 }
@@ -628,7 +670,6 @@ void TestFileIo::readRegularFileOpensNothingElse()
     const FileResult result = ReadRegularFile(path, &bytes, &identity);
 
     QCOMPARE(result.error(), FileResult::kNotRegularFile);
-    QCOMPARE(result.reason(), QString("not a regular file"));
     QVERIFY(bytes.isEmpty());
 }
 

@@ -46,6 +46,7 @@ private slots:
     void neverWaitsForItself();
     void doesNotWaitWhileHoldingAnother();
     void aMissingFolderIsAnError();
+    void aWaitHasAnEnd();
 };
 
 void TestFolderLock::keepsOtherCopiesOutUntilReleased()
@@ -124,7 +125,6 @@ void TestFolderLock::doesNotWaitWhileHoldingAnother()
     const FileResult locked = feed.lock({other.path()}, [&] { ++passes; });
 
     QCOMPARE(locked.error(), FileResult::kFolderInUse);
-    QCOMPARE(locked.reason(), QString("another copy of Lumivu Enabler is working in this folder"));
     QCOMPARE(passes, 0);
 }
 
@@ -135,6 +135,28 @@ void TestFolderLock::aMissingFolderIsAnError()
     FolderLocks locks;
     const FileResult locked = locks.lock({dir.filePath("gone")}, {});
     QCOMPARE(locked.error(), ENOENT);
+}
+
+void TestFolderLock::aWaitHasAnEnd()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // A copy that hangs while it holds the folder (stopped, or stuck on a dead share).
+    OtherCopy hung(dir.path());
+    QVERIFY(hung.tryLock());
+    int passes = 0;
+
+    FolderLocks locks;
+    const FileResult locked = locks.lock(
+        {dir.path()}, [&] { ++passes; }, std::chrono::milliseconds(30));
+
+    // Given up, with events run meanwhile, and nothing kept.
+    QCOMPARE(locked.error(), FileResult::kFolderInUse);
+    QVERIFY(passes > 0);
+    QCOMPARE(locks.hold(dir.path()), FolderLocks::Hold::Unlocked);
+    hung.release();
+    OtherCopy next(dir.path());
+    QVERIFY(next.tryLock());
 }
 
 QTEST_GUILESS_MAIN(TestFolderLock)

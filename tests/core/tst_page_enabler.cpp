@@ -1,3 +1,5 @@
+#include "core/folder_lock.h"
+#include "core/leftover_recovery.h"
 #include "core/page_enabler.h"
 #include "support/full_disk.h"
 #include "support/other_program.h"
@@ -12,12 +14,14 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace lumivu;
@@ -124,8 +128,6 @@ private slots:
     void enablePageKeepsPermissions();
     void enablePageKeepsTheOwner();
     void enablePageThroughSymlink();
-    void describePageFailure_data();
-    void describePageFailure();
     void detectWideText_data();
     void detectWideText();
     void enablePageLeavesUnfitPagesAlone_data();
@@ -140,6 +142,14 @@ private slots:
     void enablePageWrittenOverWithAnEditAtEveryStep_data();
     void enablePageWrittenOverWithAnEditAtEveryStep();
     void enablePageWhoseExchangeCannotBeUndone();
+    void enablePageKeepsRights_data();
+    void enablePageKeepsRights();
+    void enablePageLeftAloneWithoutItsFolder_data();
+    void enablePageLeftAloneWithoutItsFolder();
+    void enablePageAfterAnInterruptedWriteInPlace_data();
+    void enablePageAfterAnInterruptedWriteInPlace();
+    void enablePageNeverLosesAnEditOnACachedFileSystem_data();
+    void enablePageNeverLosesAnEditOnACachedFileSystem();
     void enablePageKilledAtEveryStep_data();
     void enablePageKilledAtEveryStep();
     void enablePageSharingItsFileWithABackup();
@@ -302,11 +312,11 @@ void TestPageEnabler::enablePage()
 
     const PageResult result = EnablePage(page);
 
-    QCOMPARE(result.failure, PageFailure::None);
-    QCOMPARE(result.backupPath, dir.filePath("index.html.bak0"));
-    QVERIFY(result.status.ok());
+    QCOMPARE(result.outcome.kind, OutcomeKind::Done);
+    QCOMPARE(result.outcome.backupPath, dir.filePath("index.html.bak0"));
+    QVERIFY(result.outcome.ok());
     // The page as it was is the backup itself, not a copy: it keeps its time.
-    QCOMPARE(QFileInfo(result.backupPath).lastModified(), modifiedBefore);
+    QCOMPARE(QFileInfo(result.outcome.backupPath).lastModified(), modifiedBefore);
     const QMap<QString, QByteArray> expected = {
         {"index.html", "file <html>\r\n<head><title>Album</title>" + HeadSnippet() +
                            "</head>\r\n<body>\r\n<p>Photos</p>\r\n" + SlideshowSnippet() +
@@ -323,12 +333,12 @@ void TestPageEnabler::enablePageTwice()
     const QString page = dir.filePath("index.html");
     WriteFile(page, kPage);
 
-    QCOMPARE(EnablePage(page).failure, PageFailure::None);
+    QCOMPARE(EnablePage(page).outcome.kind, OutcomeKind::Done);
     const QByteArray once = ReadFile(page);
     const PageResult second = EnablePage(page);
 
-    QCOMPARE(second.failure, PageFailure::None);
-    QCOMPARE(second.backupPath, dir.filePath("index.html.bak1"));
+    QCOMPARE(second.outcome.kind, OutcomeKind::Done);
+    QCOMPARE(second.outcome.backupPath, dir.filePath("index.html.bak1"));
     QCOMPARE(ReadFile(dir.filePath("index.html.bak0")), kPage);
     QCOMPARE(ReadFile(dir.filePath("index.html.bak1")), once);
     const QByteArray twice = ReadFile(page);
@@ -378,8 +388,8 @@ void TestPageEnabler::enablePageLargePages()
 
     const PageResult result = EnablePage(path);
 
-    QCOMPARE(result.failure, PageFailure::None);
-    QVERIFY(ReadFile(result.backupPath) == page);
+    QCOMPARE(result.outcome.kind, OutcomeKind::Done);
+    QVERIFY(ReadFile(result.outcome.backupPath) == page);
     QVERIFY(ReadFile(path) == ReferenceRewrite(page));
 }
 
@@ -442,9 +452,9 @@ void TestPageEnabler::enablePageWithAWrongCount()
     page_enabler_testing::SetComputedSizeSkew(0);
 
     // An internal error of that page: reported, the page untouched, nothing else left.
-    QCOMPARE(result.failure, PageFailure::CannotWrite);
-    QCOMPARE(result.status.error(), FileResult::kInternalError);
-    QVERIFY(result.backupPath.isEmpty());
+    QCOMPARE(result.outcome.kind, OutcomeKind::CannotWrite);
+    QCOMPARE(result.outcome.error, FileResult::kInternalError);
+    QVERIFY(result.outcome.backupPath.isEmpty());
     QCOMPARE(Snapshot(dir.path()), (QMap<QString, QByteArray>{{"index.html", "file " + bytes}}));
     QVERIFY(inMemory.isEmpty());
 }
@@ -458,13 +468,14 @@ void TestPageEnabler::enablePageSkipsTakenNames_data()
     QTest::addColumn<int>("passes");
 
     // One pass per candidate (two here); then, for a page of less than a megabyte, one each after
-    // it is read, scanned and written, and one between reading and writing.
+    // it is read, scanned and written, one between reading and writing, and one after the file
+    // that came out of the page's place is read back to be checked.
     QTest::newRow("gap") << QStringList{"index.html.bak0", "index.html.bak2"} << QStringList()
-                         << QStringList() << "index.html.bak1" << 6;
+                         << QStringList() << "index.html.bak1" << 7;
     QTest::newRow("folder chain") << QStringList() << QStringList{"index.html.bak0/a/b"}
-                                  << QStringList() << "index.html.bak1" << 6;
+                                  << QStringList() << "index.html.bak1" << 7;
     QTest::newRow("dangling link") << QStringList() << QStringList()
-                                   << QStringList{"index.html.bak0"} << "index.html.bak1" << 6;
+                                   << QStringList{"index.html.bak0"} << "index.html.bak1" << 7;
 }
 
 void TestPageEnabler::enablePageSkipsTakenNames()
@@ -492,8 +503,8 @@ void TestPageEnabler::enablePageSkipsTakenNames()
     int passCount = 0;
     const PageResult result = EnablePage(page, [&passCount] { ++passCount; });
 
-    QCOMPARE(result.failure, PageFailure::None);
-    QCOMPARE(result.backupPath, dir.filePath(expected));
+    QCOMPARE(result.outcome.kind, OutcomeKind::Done);
+    QCOMPARE(result.outcome.backupPath, dir.filePath(expected));
     QCOMPARE(passCount, passes);
     QCOMPARE(Snapshot(dir.path()), expectedEntries);
 }
@@ -512,38 +523,38 @@ enum class Fixture {
 void TestPageEnabler::enablePageFailures_data()
 {
     QTest::addColumn<Fixture>("fixture");
-    QTest::addColumn<PageFailure>("failure");
+    QTest::addColumn<OutcomeKind>("failure");
     QTest::addColumn<QString>("reason");
     QTest::addColumn<bool>("backupMade");
 
     const QString noSpace = qt_error_string(ENOSPC);
-    QTest::newRow("no page") << Fixture::NoPage << PageFailure::Missing << qt_error_string(ENOENT)
+    QTest::newRow("no page") << Fixture::NoPage << OutcomeKind::Missing << qt_error_string(ENOENT)
                              << false;
     QTest::newRow("page is a folder")
-        << Fixture::PageIsFolder << PageFailure::NotRegularFile << QString() << false;
+        << Fixture::PageIsFolder << OutcomeKind::NotRegularFile << QString() << false;
     // Opened for reading, it would block the walk for ever.
     QTest::newRow("page is a named pipe")
-        << Fixture::PageIsPipe << PageFailure::NotRegularFile << QString() << false;
+        << Fixture::PageIsPipe << OutcomeKind::NotRegularFile << QString() << false;
     QTest::newRow("page is a dangling link")
-        << Fixture::DanglingLinkPage << PageFailure::Missing << qt_error_string(ENOENT) << false;
+        << Fixture::DanglingLinkPage << OutcomeKind::Missing << qt_error_string(ENOENT) << false;
     // A link with a name so long that no backup name can be made beside it, while its target could
     // be written.
-    QTest::newRow("backup cannot be written") << Fixture::BackupNameTooLong << PageFailure::NoBackup
+    QTest::newRow("backup cannot be written") << Fixture::BackupNameTooLong << OutcomeKind::NoBackup
                                               << qt_error_string(ENAMETOOLONG) << false;
     // The new page is written in full before the old one becomes the backup.
     QTest::newRow("disk full for the new page")
-        << Fixture::DiskFullForNewPage << PageFailure::CannotWrite << noSpace << false;
+        << Fixture::DiskFullForNewPage << OutcomeKind::CannotWrite << noSpace << false;
     // A page with a second name is written over in place, after a copy as its backup.
     QTest::newRow("disk full for the backup of a page with two names")
-        << Fixture::DiskFullForBackupOfLinkedPage << PageFailure::NoBackup << noSpace << false;
+        << Fixture::DiskFullForBackupOfLinkedPage << OutcomeKind::NoBackup << noSpace << false;
     QTest::newRow("disk full for a page with two names, put back")
-        << Fixture::DiskFullForLinkedPage << PageFailure::CannotWrite << noSpace << true;
+        << Fixture::DiskFullForLinkedPage << OutcomeKind::CannotWrite << noSpace << true;
 }
 
 void TestPageEnabler::enablePageFailures()
 {
     QFETCH(Fixture, fixture);
-    QFETCH(PageFailure, failure);
+    QFETCH(OutcomeKind, failure);
     QFETCH(QString, reason);
     QFETCH(bool, backupMade);
 
@@ -594,9 +605,9 @@ void TestPageEnabler::enablePageFailures()
     const PageResult result = EnablePage(page);
     disk.reset();
 
-    QCOMPARE(result.failure, failure);
-    QCOMPARE(result.status.reason(), reason);
-    QCOMPARE(result.backupPath, backupMade ? page + ".bak0" : QString());
+    QCOMPARE(result.outcome.kind, failure);
+    QCOMPARE(result.outcome.error == 0 ? QString() : qt_error_string(result.outcome.error), reason);
+    QCOMPARE(result.outcome.backupPath, backupMade ? page + ".bak0" : QString());
     QCOMPARE(Snapshot(dir.path()), expectedEntries);
 }
 
@@ -632,9 +643,9 @@ void TestPageEnabler::enablePageFolderGoneDuringSearch()
     const PageResult result = EnablePage(dir.filePath("site/index.html"), moveFolder);
 
     // The page is read after the search: it is gone with its folder.
-    QCOMPARE(result.failure, PageFailure::Missing);
-    QVERIFY(!result.status.ok());
-    QVERIFY(result.backupPath.isEmpty());
+    QCOMPARE(result.outcome.kind, OutcomeKind::Missing);
+    QVERIFY(!result.outcome.ok());
+    QVERIFY(result.outcome.backupPath.isEmpty());
     QCOMPARE(Snapshot(dir.path()), expectedEntries);
 }
 
@@ -682,10 +693,10 @@ void TestPageEnabler::enablePageKeepsPermissions()
 
     const PageResult result = EnablePage(page);
 
-    QCOMPARE(result.failure, PageFailure::None);
+    QCOMPARE(result.outcome.kind, OutcomeKind::Done);
     QCOMPARE(ReadFile(page), RewritePageText(kPage));
     QCOMPARE(QFile::permissions(page) & ~user, permissions(mode));
-    QCOMPARE(QFile::permissions(result.backupPath) & ~user, permissions(mode));
+    QCOMPARE(QFile::permissions(result.outcome.backupPath) & ~user, permissions(mode));
 }
 
 void TestPageEnabler::enablePageKeepsTheOwner()
@@ -700,9 +711,9 @@ void TestPageEnabler::enablePageKeepsTheOwner()
 
     const PageResult result = EnablePage(page);
 
-    QCOMPARE(result.failure, PageFailure::None);
+    QCOMPARE(result.outcome.kind, OutcomeKind::Done);
     QCOMPARE(ReadFile(page), RewritePageText(kPage));
-    for (const QString &path : {page, result.backupPath}) {
+    for (const QString &path : {page, result.outcome.backupPath}) {
         QCOMPARE(QFileInfo(path).ownerId(), 4321u);
         QCOMPARE(QFileInfo(path).groupId(), 4322u);
     }
@@ -720,8 +731,8 @@ void TestPageEnabler::enablePageThroughSymlink()
 
     const PageResult result = EnablePage(dir.filePath("site/index.html"));
 
-    QCOMPARE(result.failure, PageFailure::None);
-    QCOMPARE(result.backupPath, dir.filePath("site/index.html.bak0"));
+    QCOMPARE(result.outcome.kind, OutcomeKind::Done);
+    QCOMPARE(result.outcome.backupPath, dir.filePath("site/index.html.bak0"));
     const QMap<QString, QByteArray> expected = {
         {"site", "folder"},
         {"site/index.html", "link to " + linkTarget.toUtf8()},
@@ -730,30 +741,6 @@ void TestPageEnabler::enablePageThroughSymlink()
         {"store/real.html", "file " + RewritePageText(kPage)},
     };
     QCOMPARE(Snapshot(dir.path()), expected);
-}
-
-void TestPageEnabler::describePageFailure_data()
-{
-    QTest::addColumn<PageFailure>("failure");
-    QTest::addColumn<QString>("text");
-
-    QTest::newRow("none") << PageFailure::None << QString();
-    QTest::newRow("missing") << PageFailure::Missing << "missing file";
-    QTest::newRow("no backup") << PageFailure::NoBackup << "no backup possible";
-    QTest::newRow("cannot read") << PageFailure::CannotRead << "cannot read";
-    QTest::newRow("not regular") << PageFailure::NotRegularFile << "not a regular file";
-    QTest::newRow("utf-16") << PageFailure::Utf16Text << "UTF-16 text is not supported";
-    QTest::newRow("no end tags") << PageFailure::NoEndTags << "no </head> or </body> found";
-    QTest::newRow("changed") << PageFailure::ChangedMeanwhile
-                             << "changed while it was being enabled";
-    QTest::newRow("cannot write") << PageFailure::CannotWrite << "cannot write";
-}
-
-void TestPageEnabler::describePageFailure()
-{
-    QFETCH(PageFailure, failure);
-    QFETCH(QString, text);
-    QCOMPARE(DescribePageFailure(failure), text);
 }
 
 // The page in UTF-16 or UTF-32, with or without a byte-order mark.
@@ -802,21 +789,21 @@ void TestPageEnabler::detectWideText()
 void TestPageEnabler::enablePageLeavesUnfitPagesAlone_data()
 {
     QTest::addColumn<QByteArray>("page");
-    QTest::addColumn<PageFailure>("failure");
+    QTest::addColumn<OutcomeKind>("failure");
 
     QTest::newRow("no end tags") << QByteArray("<html>\n<p>only text</p>\n</html>\n")
-                                 << PageFailure::NoEndTags;
-    QTest::newRow("empty page") << QByteArray() << PageFailure::NoEndTags;
-    QTest::newRow("utf-16") << Encoded(kPage, 2, false, true) << PageFailure::Utf16Text;
+                                 << OutcomeKind::NoEndTags;
+    QTest::newRow("empty page") << QByteArray() << OutcomeKind::NoEndTags;
+    QTest::newRow("utf-16") << Encoded(kPage, 2, false, true) << OutcomeKind::Utf16Text;
     QTest::newRow("utf-16 without a mark")
-        << Encoded(kPage, 2, true, false) << PageFailure::Utf16Text;
-    QTest::newRow("utf-32") << Encoded(kPage, 4, false, true) << PageFailure::Utf32Text;
+        << Encoded(kPage, 2, true, false) << OutcomeKind::Utf16Text;
+    QTest::newRow("utf-32") << Encoded(kPage, 4, false, true) << OutcomeKind::Utf32Text;
 }
 
 void TestPageEnabler::enablePageLeavesUnfitPagesAlone()
 {
     QFETCH(QByteArray, page);
-    QFETCH(PageFailure, failure);
+    QFETCH(OutcomeKind, failure);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -825,8 +812,8 @@ void TestPageEnabler::enablePageLeavesUnfitPagesAlone()
 
     const PageResult result = EnablePage(path);
 
-    QCOMPARE(result.failure, failure);
-    QVERIFY(result.backupPath.isEmpty());
+    QCOMPARE(result.outcome.kind, failure);
+    QVERIFY(result.outcome.backupPath.isEmpty());
     // Exactly as it was, and no backup.
     QCOMPARE(Snapshot(dir.path()), (QMap<QString, QByteArray>{{"index.html", "file " + page}}));
 }
@@ -854,11 +841,11 @@ void TestPageEnabler::enablePageWithOneEndTag()
 
     const PageResult result = EnablePage(path);
 
-    QCOMPARE(result.failure, PageFailure::None);
+    QCOMPARE(result.outcome.kind, OutcomeKind::Done);
     QCOMPARE(result.headSnippetPlaced, head);
     QCOMPARE(result.slideshowSnippetPlaced, body);
     QCOMPARE(ReadFile(path), RewritePageText(page));
-    QCOMPARE(ReadFile(result.backupPath), page);
+    QCOMPARE(ReadFile(result.outcome.backupPath), page);
 }
 
 void TestPageEnabler::enablePageKeepsHardLinks()
@@ -872,7 +859,7 @@ void TestPageEnabler::enablePageKeepsHardLinks()
 
     const PageResult result = EnablePage(page);
 
-    QCOMPARE(result.failure, PageFailure::None);
+    QCOMPARE(result.outcome.kind, OutcomeKind::Done);
     QCOMPARE(Snapshot(dir.path()), (QMap<QString, QByteArray>{
                                        {"album.html", "file " + RewritePageText(kPage)},
                                        {"index.html", "file " + RewritePageText(kPage)},
@@ -911,7 +898,7 @@ void TestPageEnabler::enablePageWithoutLinks()
     }
 
     // Enabled all the same, and no temporary name is left behind.
-    QCOMPARE(result.failure, PageFailure::None);
+    QCOMPARE(result.outcome.kind, OutcomeKind::Done);
     QCOMPARE(Snapshot(dir.path()), (QMap<QString, QByteArray>{
                                        {"index.html", "file " + RewritePageText(kPage)},
                                        {"index.html.bak0", "file " + kPage},
@@ -924,7 +911,7 @@ void TestPageEnabler::enablePageWithAnEventAtEveryStep_data()
 {
     QTest::addColumn<QString>("call");
     QTest::addColumn<Event>("event");
-    QTest::addColumn<PageFailure>("failure");
+    QTest::addColumn<OutcomeKind>("failure");
 
     const struct {
         const char *call;
@@ -940,28 +927,28 @@ void TestPageEnabler::enablePageWithAnEventAtEveryStep_data()
     };
     // Before the folder is taken, the page has not been read: the edit is what gets enabled.
     QTest::newRow("saved by rename before the folder is taken")
-        << "flock" << Event::EditByRename << PageFailure::None;
+        << "flock" << Event::EditByRename << OutcomeKind::Done;
     for (const auto &step : steps) {
         QTest::addRow("saved by rename before %s", step.step)
-            << step.call << Event::EditByRename << PageFailure::ChangedMeanwhile;
+            << step.call << Event::EditByRename << OutcomeKind::ChangedMeanwhile;
         QTest::addRow("touched before %s", step.step)
-            << step.call << Event::Touch << PageFailure::ChangedMeanwhile;
+            << step.call << Event::Touch << OutcomeKind::ChangedMeanwhile;
         // Between the last look and the exchange itself, a write in place that puts the time back
         // is the one edit nothing can see: the exchange changes the status time too.
         if (std::string_view(step.call) != "renameat2") {
             QTest::addRow("written over, time put back, before %s", step.step)
-                << step.call << Event::EditInPlaceTimePutBack << PageFailure::ChangedMeanwhile;
+                << step.call << Event::EditInPlaceTimePutBack << OutcomeKind::ChangedMeanwhile;
         }
     }
     QTest::newRow("another copy claims the backup name")
-        << "linkat" << Event::BackupNameClaimed << PageFailure::None;
+        << "linkat" << Event::BackupNameClaimed << OutcomeKind::Done;
 }
 
 void TestPageEnabler::enablePageWithAnEventAtEveryStep()
 {
     QFETCH(QString, call);
     QFETCH(Event, event);
-    QFETCH(PageFailure, failure);
+    QFETCH(OutcomeKind, failure);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -994,12 +981,12 @@ void TestPageEnabler::enablePageWithAnEventAtEveryStep()
     }
 
     QVERIFY(happened);
-    QCOMPARE(result.failure, failure);
+    QCOMPARE(result.outcome.kind, failure);
     QMap<QString, QByteArray> expected;
     switch (event) {
     case Event::EditByRename:
     case Event::EditInPlaceTimePutBack:
-        if (failure == PageFailure::None) {
+        if (failure == OutcomeKind::Done) {
             expected = {{"index.html", "file " + RewritePageText(edited)},
                         {"index.html.bak0", "file " + edited}};
         } else {
@@ -1016,27 +1003,31 @@ void TestPageEnabler::enablePageWithAnEventAtEveryStep()
         break;
     }
     QCOMPARE(Snapshot(dir.path()), expected);
-    QCOMPARE(result.backupPath.isEmpty(), failure != PageFailure::None);
+    QCOMPARE(result.outcome.backupPath.isEmpty(), failure != OutcomeKind::Done);
 }
 
 void TestPageEnabler::enablePageWrittenOverWithAnEditAtEveryStep_data()
 {
     QTest::addColumn<QString>("call");
     QTest::addColumn<int>("nth");
+    QTest::addColumn<bool>("backupMade");
 
-    // The page has a second name, so it is written over after a copy as its backup: the calls
-    // after the backup's.
-    QTest::newRow("saved by rename before the page is opened") << "openat" << 2;
-    QTest::newRow("saved by rename before room is reserved") << "fallocate" << 1;
-    QTest::newRow("saved by rename before the page is written") << "write" << 2;
-    QTest::newRow("saved by rename before the page is cut to size") << "ftruncate" << 1;
-    QTest::newRow("saved by rename before the page is synced") << "fsync" << 2;
+    // The page has a second name, so it is written over, after a copy as its backup and a mark
+    // that names it: the page is opened (the second openat), then the copy's calls (one write,
+    // one fsync), the mark's (one write, one fsync, and the folder's fsync), then the page's.
+    QTest::newRow("saved by rename before the page is opened for writing")
+        << "openat" << 2 << false;
+    QTest::newRow("saved by rename before room is reserved") << "fallocate" << 1 << true;
+    QTest::newRow("saved by rename before the page is written") << "write" << 3 << true;
+    QTest::newRow("saved by rename before the page is cut to size") << "ftruncate" << 1 << true;
+    QTest::newRow("saved by rename before the page is synced") << "fsync" << 4 << true;
 }
 
 void TestPageEnabler::enablePageWrittenOverWithAnEditAtEveryStep()
 {
     QFETCH(QString, call);
     QFETCH(int, nth);
+    QFETCH(bool, backupMade);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString page = dir.filePath("index.html");
@@ -1054,13 +1045,16 @@ void TestPageEnabler::enablePageWrittenOverWithAnEditAtEveryStep()
         result = EnablePage(page);
     }
 
-    // Never reported as enabled: the edit stands, and the second name keeps the old text.
-    QCOMPARE(result.failure, PageFailure::ChangedMeanwhile);
-    QCOMPARE(Snapshot(dir.path()), (QMap<QString, QByteArray>{
-                                       {"album.html", "file " + kPage},
-                                       {"index.html", "file " + edited},
-                                       {"index.html.bak0", "file " + kPage},
-                                   }));
+    // Never reported as enabled: the edit stands, the second name keeps the old text, and so does
+    // the backup, when it was made.
+    QCOMPARE(result.outcome.kind, OutcomeKind::ChangedMeanwhile);
+    QMap<QString, QByteArray> expected{
+        {"album.html", "file " + kPage},
+        {"index.html", "file " + edited},
+    };
+    if (backupMade)
+        expected.insert("index.html.bak0", "file " + kPage);
+    QCOMPARE(Snapshot(dir.path()), expected);
 }
 
 void TestPageEnabler::enablePageWhoseExchangeCannotBeUndone()
@@ -1081,27 +1075,56 @@ void TestPageEnabler::enablePageWhoseExchangeCannotBeUndone()
         result = EnablePage(page);
     }
 
-    // Said as damage, with the place of the other program's text.
-    QCOMPARE(result.failure, PageFailure::Damaged);
-    QCOMPARE(result.status.error(), EIO);
-    QCOMPARE(result.backupPath, dir.filePath("index.html.bak0"));
+    // Said as such, with the place of the other program's text.
+    QCOMPARE(result.outcome.kind, OutcomeKind::ChangeNotPutBack);
+    QCOMPARE(result.outcome.error, EIO);
+    QCOMPARE(result.outcome.backupPath, dir.filePath("index.html.bak0"));
     QCOMPARE(Snapshot(dir.path()), (QMap<QString, QByteArray>{
                                        {"index.html", "file " + RewritePageText(kPage)},
                                        {"index.html.bak0", "file " + edited},
                                    }));
 }
 
+// The file systems a page is enabled on, as the faults they are made of.
+enum class FileSystem { Local, NoExchange, Fuse, NoProc };
+
+std::vector<FailingCalls::Rule> FaultsOf(FileSystem fileSystem)
+{
+    switch (fileSystem) {
+    case FileSystem::Local:
+        return {};
+    case FileSystem::NoExchange:
+        return {{"renameat2:exchange", EINVAL}};
+    case FileSystem::Fuse:
+        return {{"openat:unnamed", EOPNOTSUPP}, {"renameat2:exchange", EINVAL}};
+    case FileSystem::NoProc:
+        return {{"linkat:proc", ENOENT}, {"linkat:descriptor", EPERM}};
+    }
+    return {};
+}
+
 void TestPageEnabler::enablePageKilledAtEveryStep_data()
 {
+    QTest::addColumn<FileSystem>("fileSystem");
     QTest::addColumn<bool>("twoNames");
-    QTest::newRow("swapped") << false;
-    QTest::newRow("written over, for a page with a second name") << true;
+    QTest::addColumn<int>("leastCalls");
+
+    QTest::newRow("exchanged") << FileSystem::Local << false << 8;
+    QTest::newRow("written over, for a page with a second name") << FileSystem::Local << true << 15;
+    QTest::newRow("moved aside, where names cannot be exchanged")
+        << FileSystem::NoExchange << false << 8;
+    QTest::newRow("moved aside, without unnamed files (a FUSE mount)")
+        << FileSystem::Fuse << false << 8;
+    QTest::newRow("without descriptor links under /proc") << FileSystem::NoProc << false << 8;
 }
 
 void TestPageEnabler::enablePageKilledAtEveryStep()
 {
+    QFETCH(FileSystem, fileSystem);
     QFETCH(bool, twoNames);
+    QFETCH(int, leastCalls);
     const QByteArray enabled = RewritePageText(kPage);
+    const FailingCalls faults(FaultsOf(fileSystem));
     QStringList killedAt;
     for (int nth = 1;; ++nth) {
         QTemporaryDir dir;
@@ -1118,26 +1141,31 @@ void TestPageEnabler::enablePageKilledAtEveryStep()
         if (call.empty())
             break;
         killedAt << QString::fromStdString(call);
-
-        // Nothing but the page, its second name and its backup; the page as it was or enabled;
-        // its text from before kept wherever it is not the page's.
-        QMap<QString, QByteArray> entries = Snapshot(dir.path());
-        const QByteArray pageNow = entries.take("index.html");
-        entries.remove("album.html");
-        const QByteArray backup = entries.take("index.html.bak0");
         const QString where =
             QStringLiteral("killed before call %1 (%2)").arg(nth).arg(call.data());
+
+        // The next run in the folder first puts right what the kill left. Then: nothing but the
+        // page, its second name and its backup; the page as it was or enabled; a backup only ever
+        // holds the page's text from before, and an enabled page always has one.
+        QVERIFY2(RecoverLeftovers(dir.path()).isEmpty(), qPrintable(where));
+        QMap<QString, QByteArray> entries = Snapshot(dir.path());
+        const QByteArray pageNow = entries.take("index.html");
+        if (twoNames)
+            QVERIFY2(entries.take("album.html") == pageNow, qPrintable(where));
+        const QByteArray backup = entries.take("index.html.bak0");
         QVERIFY2(entries.isEmpty(), qPrintable(where + ": " + entries.keys().join(", ")));
         QVERIFY2(pageNow == "file " + kPage || pageNow == "file " + enabled, qPrintable(where));
+        QVERIFY2(backup.isEmpty() || backup == "file " + kPage, qPrintable(where));
         if (pageNow == "file " + enabled)
             QVERIFY2(backup == "file " + kPage, qPrintable(where));
-        // Killed between the new page's taking the backup name and the exchange: the page is
-        // untouched, and the backup name holds the enabled text.
-        if (pageNow == "file " + kPage && !backup.isEmpty() && backup != "file " + kPage)
-            QVERIFY2(!twoNames && call == "renameat2" && backup == "file " + enabled,
-                     qPrintable(where));
+
+        // And the run goes on as usual: the page as it now is gets enabled, with a backup of it.
+        const PageResult next = EnablePage(page);
+        QVERIFY2(next.outcome.kind == OutcomeKind::Done, qPrintable(where));
+        QVERIFY2(ReadFile(page) == RewritePageText(pageNow.mid(5)), qPrintable(where));
+        QVERIFY2(ReadFile(next.outcome.backupPath) == pageNow.mid(5), qPrintable(where));
     }
-    QVERIFY2(killedAt.size() >= 6, qPrintable(killedAt.join(", ")));
+    QVERIFY2(killedAt.size() >= leastCalls, qPrintable(killedAt.join(", ")));
 }
 
 void TestPageEnabler::enablePageSharingItsFileWithABackup()
@@ -1154,7 +1182,7 @@ void TestPageEnabler::enablePageSharingItsFileWithABackup()
     const PageResult result = EnablePage(page);
 
     // Swapped, not written over: the old backup keeps the original.
-    QCOMPARE(result.failure, PageFailure::None);
+    QCOMPARE(result.outcome.kind, OutcomeKind::Done);
     QCOMPARE(Snapshot(dir.path()), (QMap<QString, QByteArray>{
                                        {"index.html", "file " + RewritePageText(kPage)},
                                        {"index.html.bak0", "file " + kPage},
@@ -1192,9 +1220,9 @@ void TestPageEnabler::enablePageKeepsSetIdBits()
         result = EnablePage(page);
     }
 
-    QCOMPARE(result.failure, PageFailure::None);
+    QCOMPARE(result.outcome.kind, OutcomeKind::Done);
     QCOMPARE(ReadFile(page), RewritePageText(kPage));
-    for (const QString &path : {page, result.backupPath}) {
+    for (const QString &path : {page, result.outcome.backupPath}) {
         struct stat st;
         QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
         QCOMPARE(int(st.st_mode & 07777), mode);
@@ -1226,7 +1254,7 @@ void TestPageEnabler::enablePageWhereTheNameCannotBeReplaced()
     }
 
     // Written in place after a complete backup, and only one backup.
-    QCOMPARE(result.failure, PageFailure::None);
+    QCOMPARE(result.outcome.kind, OutcomeKind::Done);
     struct stat after;
     QCOMPARE(::stat(QFile::encodeName(page).constData(), &after), 0);
     QCOMPARE(after.st_ino, before.st_ino);
@@ -1259,9 +1287,9 @@ void TestPageEnabler::enablePageWaitsForAnotherCopy()
     });
 
     QVERIFY(untouchedWhileHeld);
-    QCOMPARE(result.failure, PageFailure::None);
+    QCOMPARE(result.outcome.kind, OutcomeKind::Done);
     QCOMPARE(ReadFile(page), RewritePageText(kPage));
-    QCOMPARE(ReadFile(result.backupPath), kPage);
+    QCOMPARE(ReadFile(result.outcome.backupPath), kPage);
 }
 
 void TestPageEnabler::enablePageLetsEventsRunThroughALargePage()
@@ -1279,9 +1307,248 @@ void TestPageEnabler::enablePageLetsEventsRunThroughALargePage()
     qint64 passes = 0;
     const PageResult result = EnablePage(page, [&] { ++passes; });
 
-    QCOMPARE(result.failure, PageFailure::None);
+    QCOMPARE(result.outcome.kind, OutcomeKind::Done);
     // At least one pass for every megabyte read, and one for every megabyte written.
     QVERIFY2(passes >= 2 * kMegabytes, qPrintable(QString::number(passes)));
+}
+
+// An ACL as the system stores it: the owner rw, another user rw, the group r, the mask rw, others
+// nothing.
+QByteArray AclGivingUserReadWrite(uid_t user)
+{
+    const auto entry = [](quint16 tag, quint16 permissions, quint32 id) {
+        QByteArray bytes(8, '\0');
+        qToLittleEndian(tag, bytes.data());
+        qToLittleEndian(permissions, bytes.data() + 2);
+        qToLittleEndian(id, bytes.data() + 4);
+        return bytes;
+    };
+    constexpr quint32 kNoId = 0xFFFFFFFF;
+    return QByteArray("\x02\0\0\0", 4) + entry(0x01, 6, kNoId) + entry(0x02, 6, quint32(user)) +
+           entry(0x04, 4, kNoId) + entry(0x10, 6, kNoId) + entry(0x20, 0, kNoId);
+}
+
+// Every extended attribute of the file, with its value.
+QMap<QByteArray, QByteArray> Attributes(const QString &path)
+{
+    QMap<QByteArray, QByteArray> attributes;
+    const QByteArray native = QFile::encodeName(path);
+    QByteArray names(4096, '\0');
+    const ssize_t size = ::listxattr(native.constData(), names.data(), size_t(names.size()));
+    for (const QByteArray &name : names.left(std::max<ssize_t>(size, 0)).split('\0')) {
+        if (name.isEmpty())
+            continue;
+        QByteArray value(4096, '\0');
+        const ssize_t got =
+            ::getxattr(native.constData(), name.constData(), value.data(), size_t(value.size()));
+        attributes.insert(name, value.left(std::max<ssize_t>(got, 0)));
+    }
+    return attributes;
+}
+
+void TestPageEnabler::enablePageKeepsRights_data()
+{
+    QTest::addColumn<bool>("acl");
+    QTest::addColumn<bool>("userAttribute");
+    QTest::addColumn<bool>("twoNames");
+    QTest::addColumn<bool>("attributesRefused"); // the new file cannot take them
+
+    QTest::newRow("an ACL entry for another user, swapped") << true << false << false << false;
+    QTest::newRow("a user attribute, swapped") << false << true << false << false;
+    QTest::newRow("both, written over for a second name") << true << true << true << false;
+    QTest::newRow("both, where a new file cannot take them: written over")
+        << true << true << false << true;
+}
+
+void TestPageEnabler::enablePageKeepsRights()
+{
+    QFETCH(bool, acl);
+    QFETCH(bool, userAttribute);
+    QFETCH(bool, twoNames);
+    QFETCH(bool, attributesRefused);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString page = dir.filePath("index.html");
+    WriteFile(page, kPage);
+    QCOMPARE(::chmod(QFile::encodeName(page).constData(), 0640), 0);
+    const QByteArray native = QFile::encodeName(page);
+    if (acl) {
+        const QByteArray value = AclGivingUserReadWrite(kNobody);
+        if (::setxattr(native.constData(), "system.posix_acl_access", value.constData(),
+                       size_t(value.size()), 0) != 0)
+            QSKIP("the test folder's file system takes no ACL");
+    }
+    if (userAttribute && ::setxattr(native.constData(), "user.album", "summer", 6, 0) != 0)
+        QSKIP("the test folder's file system takes no user attributes");
+    if (twoNames) {
+        QCOMPARE(
+            ::link(native.constData(), QFile::encodeName(dir.filePath("album.html")).constData()),
+            0);
+    }
+    const QMap<QByteArray, QByteArray> before = Attributes(page);
+    QVERIFY(!before.isEmpty());
+    struct stat was;
+    QCOMPARE(::stat(native.constData(), &was), 0);
+
+    PageResult result;
+    {
+        const FailingCalls fileSystem{{attributesRefused ? "fsetxattr" : "-", EOPNOTSUPP}};
+        result = EnablePage(page);
+    }
+
+    // Who may read and write the page, and its backup, is exactly as before; the mode no wider.
+    QCOMPARE(result.outcome.kind, OutcomeKind::Done);
+    QCOMPARE(ReadFile(page), RewritePageText(kPage));
+    struct stat now;
+    QCOMPARE(::stat(native.constData(), &now), 0);
+    QCOMPARE(now.st_mode & 07777, was.st_mode & 07777);
+    QCOMPARE(Attributes(page), before);
+    // A copy made as the backup carries them too, where a new file can take them.
+    if (!attributesRefused)
+        QCOMPARE(Attributes(result.outcome.backupPath), before);
+    QCOMPARE(ReadFile(result.outcome.backupPath), kPage);
+}
+
+void TestPageEnabler::enablePageLeftAloneWithoutItsFolder_data()
+{
+    QTest::addColumn<bool>("hungCopy");
+    QTest::addColumn<OutcomeKind>("kind");
+    QTest::addColumn<int>("error");
+
+    QTest::newRow("another copy hangs while it holds the folder")
+        << true << OutcomeKind::FolderInUse << FileResult::kFolderInUse;
+    QTest::newRow("the lock fails with an I/O error")
+        << false << OutcomeKind::CannotLockFolder << EIO;
+}
+
+void TestPageEnabler::enablePageLeftAloneWithoutItsFolder()
+{
+    QFETCH(bool, hungCopy);
+    QFETCH(OutcomeKind, kind);
+    QFETCH(int, error);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString page = dir.filePath("index.html");
+    WriteFile(page, kPage);
+    const int other = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY);
+    QVERIFY(other >= 0);
+    if (hungCopy)
+        QCOMPARE(::flock(other, LOCK_EX | LOCK_NB), 0);
+    const auto wait = WaitForAnotherCopy();
+    folder_lock_testing::SetWaitForAnotherCopy(std::chrono::milliseconds(20));
+    int passes = 0;
+
+    PageResult result;
+    {
+        const FailingCalls lock{{hungCopy ? "-" : "flock", EIO}};
+        result = EnablePage(page, [&] { ++passes; });
+    }
+    folder_lock_testing::SetWaitForAnotherCopy(wait);
+    ::close(other);
+
+    // Given up, with events run while it waited, and the folder as it was.
+    QCOMPARE(result.outcome.kind, kind);
+    QCOMPARE(result.outcome.error, error);
+    QCOMPARE(passes > 0, hungCopy);
+    QCOMPARE(Snapshot(dir.path()), (QMap<QString, QByteArray>{{"index.html", "file " + kPage}}));
+}
+
+void TestPageEnabler::enablePageAfterAnInterruptedWriteInPlace_data()
+{
+    QTest::addColumn<bool>("backupThere");
+    QTest::newRow("its backup is there: put back, then enabled") << true;
+    QTest::newRow("its backup is gone: left alone, and said") << false;
+}
+
+void TestPageEnabler::enablePageAfterAnInterruptedWriteInPlace()
+{
+    QFETCH(bool, backupThere);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString page = dir.filePath("index.html");
+    // A run killed while it wrote the page in place: the page torn, its mark beside it.
+    const QByteArray torn = RewritePageText(kPage).left(40);
+    WriteFile(page, torn);
+    QCOMPARE(::link(QFile::encodeName(page).constData(),
+                    QFile::encodeName(dir.filePath("album.html")).constData()),
+             0);
+    if (backupThere)
+        WriteFile(dir.filePath("index.html.bak0"), kPage);
+    WriteFile(dir.filePath(".index.html.lumivu-mark"),
+              QFile::encodeName(dir.filePath("index.html.bak0")));
+
+    const PageResult result = EnablePage(page);
+
+    if (backupThere) {
+        // Put back in place (its second name sees it too), then enabled as usual.
+        QCOMPARE(result.outcome.kind, OutcomeKind::Done);
+        QCOMPARE(Snapshot(dir.path()), (QMap<QString, QByteArray>{
+                                           {"album.html", "file " + RewritePageText(kPage)},
+                                           {"index.html", "file " + RewritePageText(kPage)},
+                                           {"index.html.bak0", "file " + kPage},
+                                           {"index.html.bak1", "file " + kPage},
+                                       }));
+    } else {
+        QCOMPARE(result.outcome.kind, OutcomeKind::WriteInterrupted);
+        QCOMPARE(Snapshot(dir.path()),
+                 (QMap<QString, QByteArray>{
+                     {".index.html.lumivu-mark",
+                      "file " + QFile::encodeName(dir.filePath("index.html.bak0"))},
+                     {"album.html", "file " + torn},
+                     {"index.html", "file " + torn},
+                 }));
+    }
+}
+
+void TestPageEnabler::enablePageNeverLosesAnEditOnACachedFileSystem_data()
+{
+    QTest::addColumn<int>("nth");
+    QTest::addColumn<OtherProgramEdit>("edit");
+    // Before each call of the file layer in turn, on a file system without exchange or unnamed
+    // files whose attributes come from a cache: the page moved aside.
+    for (int nth = 1; nth <= 9; ++nth) {
+        QTest::addRow("written over before call %d", nth)
+            << nth << OtherProgramEdit::WriteInPlaceTimePutBack;
+        QTest::addRow("saved by rename before call %d", nth)
+            << nth << OtherProgramEdit::SaveByRename;
+    }
+}
+
+void TestPageEnabler::enablePageNeverLosesAnEditOnACachedFileSystem()
+{
+    QFETCH(int, nth);
+    QFETCH(OtherProgramEdit, edit);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString page = dir.filePath("index.html");
+    WriteFile(page, kPage);
+    // The same size, so that nothing but the bytes tells.
+    const QByteArray edited = QByteArray(kPage).replace("Photos", "Images");
+    bool happened = false;
+
+    PageResult result;
+    {
+        const FailingCalls fuse(FaultsOf(FileSystem::Fuse));
+        const StaleAttributes cache;
+        const BeforeCall editor("", nth, [&] {
+            happened = true;
+            if (QFileInfo::exists(page))
+                EditAsOtherProgram(page, edit, edited);
+        });
+        result = EnablePage(page);
+    }
+    QVERIFY(happened);
+
+    // The edit is the page, or enabled with it as the backup, or kept where the report says; the
+    // page is never said to be enabled from the text before the edit once the edit was made.
+    const QMap<QString, QByteArray> entries = Snapshot(dir.path());
+    QByteArray all;
+    for (const QByteArray &content : entries)
+        all += content + '\n';
+    QVERIFY2(all.contains(edited) || ReadFile(page) == RewritePageText(edited),
+             qPrintable(QStringList(entries.keys()).join(", ")));
+    if (result.outcome.kind == OutcomeKind::Done && ReadFile(page) == RewritePageText(kPage))
+        QVERIFY(ReadFile(result.outcome.backupPath) == kPage && all.contains(edited));
 }
 
 QTEST_GUILESS_MAIN(TestPageEnabler)

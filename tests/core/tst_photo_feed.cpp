@@ -1,6 +1,14 @@
 #include "core/photo_feed.h"
 
+#include "support/file_bytes.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <limits>
 
@@ -75,6 +83,8 @@ class TestPhotoFeed : public QObject
     Q_OBJECT
 
 private slots:
+    void saveLeavesAFeedMadeWhileItWaits_data();
+    void saveLeavesAFeedMadeWhileItWaits();
     void replacePlaceHolders_data();
     void replacePlaceHolders();
     void workedExample();
@@ -438,6 +448,41 @@ void TestPhotoFeed::findInvalidFeedCharacter()
         QCOMPARE(int(found->field), field);
         QCOMPARE(uint(found->character), character);
     }
+}
+
+void TestPhotoFeed::saveLeavesAFeedMadeWhileItWaits_data()
+{
+    QTest::addColumn<bool>("feedBefore"); // a feed stood there at the first look
+
+    QTest::newRow("none at the first look, one made meanwhile") << false;
+    QTest::newRow("one at the first look, saved over meanwhile") << true;
+}
+
+void TestPhotoFeed::saveLeavesAFeedMadeWhileItWaits()
+{
+    QFETCH(bool, feedBefore);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("photos.rss");
+    if (feedBefore)
+        QVERIFY(WriteFileBytes(path, "the old feed"));
+    // Another copy of the application works in the folder, and saves a feed there before it is
+    // done: while this save waits for the folder.
+    int other = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY);
+    QVERIFY(other >= 0);
+    QCOMPARE(::flock(other, LOCK_EX | LOCK_NB), 0);
+    const auto pass = [&] {
+        if (other < 0)
+            return;
+        QVERIFY(WriteFileBytes(path, "another copy's feed"));
+        ::close(other);
+        other = -1;
+    };
+
+    const lumivu::Outcome saved = lumivu::SavePhotoFeed(path, "the new feed", pass);
+
+    QCOMPARE(saved.kind, lumivu::OutcomeKind::ChangedMeanwhile);
+    QCOMPARE(ReadFileBytes(path), QByteArray("another copy's feed"));
 }
 
 QTEST_GUILESS_MAIN(TestPhotoFeed)

@@ -1,3 +1,5 @@
+#include "core/folder_lock.h"
+#include "core/leftover_name.h"
 #include "core/photo_feed.h"
 #include "framework/edit_field.h"
 #include "framework/pending_events.h"
@@ -7,6 +9,7 @@
 #include "support/failing_object.h"
 #include "support/file_bytes.h"
 #include "support/full_disk.h"
+#include "support/other_program.h"
 #include "support/system_call_faults.h"
 
 #include <QLineEdit>
@@ -15,10 +18,54 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace framework;
+
+namespace
+{
+
+// Why a save leaves the feed alone before it writes anything.
+enum class Hindrance {
+    AnotherCopyWorksThere, // another copy of the application holds the folder
+    LockFails,             // the folder's lock fails with the system's error
+    WriteInterrupted       // a killed save left a write in place whose copy is gone
+};
+
+// What goes wrong once the save has begun, leaving a text under a hidden name beside the feed.
+enum class Trouble {
+    ChangeNotPutBack, // an edit saved by rename comes out at the exchange and cannot go back
+    ChangeKeptAside,  // an edit saved by rename is moved aside and cannot be moved back
+    Damaged           // a write in place fails and the old content cannot be written back
+};
+
+// The lock as another copy of the application takes it: on its own open folder.
+class OtherCopyLock
+{
+public:
+    explicit OtherCopyLock(const QString &folder)
+        : m_fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+    }
+    ~OtherCopyLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    OtherCopyLock(const OtherCopyLock &) = delete;
+    OtherCopyLock &operator=(const OtherCopyLock &) = delete;
+    bool tryLock() { return m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) == 0; }
+
+private:
+    int m_fd;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Hindrance)
+Q_DECLARE_METATYPE(Trouble)
 
 class TestStep1 : public QObject
 {
@@ -223,6 +270,151 @@ private slots:
         QCOMPARE(
             QDir(dir().path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
             QStringList{"photos.rss"});
+        QVERIFY(m_desktop->launchedFolders.isEmpty());
+    }
+
+    void feedLeftAloneIsSaid_data()
+    {
+        QTest::addColumn<Hindrance>("hindrance");
+        QTest::addColumn<QString>("message"); // %1: the feed's path
+        QTest::newRow("another copy works in the folder")
+            << Hindrance::AnotherCopyWorksThere
+            << "The feed was not saved as \"%1\": another copy of Lumivu Enabler is working in "
+               "this folder.\nPlease try again when it is done.";
+        QTest::newRow("the folder cannot be locked")
+            << Hindrance::LockFails
+            << "The feed was not saved as \"%1\": its folder could not be locked.\n" +
+                   qt_error_string(EIO);
+        QTest::newRow("an earlier write was interrupted")
+            << Hindrance::WriteInterrupted
+            << "The feed was not saved as \"%1\": an earlier write of this file was interrupted, "
+               "and the copy it was to be put back from is gone, so the file was left as it is.";
+    }
+    void feedLeftAloneIsSaid()
+    {
+        QFETCH(Hindrance, hindrance);
+        QFETCH(QString, message);
+        const QString target = dir().filePath("photos.rss");
+        QVERIFY(WriteFileBytes(target, "the old feed"));
+        const QString mark = dir().filePath(QFile::decodeName(
+            lumivu::LeftoverName{"photos.rss", lumivu::LeftoverName::Role::Mark}.make()));
+        if (hindrance == Hindrance::WriteInterrupted)
+            QVERIFY(WriteFileBytes(mark, QFile::encodeName(dir().filePath(".gone-copy"))));
+        field("EditField1")->SetText("3");
+        m_desktop->saveAnswer = target;
+        {
+            OtherCopyLock other(dir().path());
+            if (hindrance == Hindrance::AnotherCopyWorksThere)
+                QVERIFY(other.tryLock());
+            // Given up at the first look, rather than after the wait a user would have.
+            const auto wait = lumivu::WaitForAnotherCopy();
+            lumivu::folder_lock_testing::SetWaitForAnotherCopy(std::chrono::milliseconds(0));
+            const auto restore =
+                qScopeGuard([wait] { lumivu::folder_lock_testing::SetWaitForAnotherCopy(wait); });
+            std::vector<FailingCalls::Rule> faults;
+            if (hindrance == Hindrance::LockFails)
+                faults.push_back({"flock", EIO});
+            const FailingCalls failing(faults);
+            pressGo();
+        }
+        QCOMPARE(m_desktop->messages, QStringList{message.arg(QDir::toNativeSeparators(target))});
+        QCOMPARE(ReadFileBytes(target), QByteArray("the old feed"));
+        QStringList files{"photos.rss"};
+        if (hindrance == Hindrance::WriteInterrupted)
+            files.prepend(QFileInfo(mark).fileName());
+        QCOMPARE(QDir(dir().path())
+                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
+                 files);
+        QVERIFY(m_desktop->launchedFolders.isEmpty());
+    }
+
+    void textUnderAHiddenNameIsNamed_data()
+    {
+        QTest::addColumn<Trouble>("trouble");
+        QTest::addColumn<QByteArray>("feedAfter"); // "new": the feed built; "-": no file
+        QTest::addColumn<QByteArray>("hidden");    // what the one hidden file holds
+        QTest::addColumn<QString>("message");      // %1: the feed's path; %2: the hidden file's
+        QTest::newRow("saved over a change at the last moment")
+            << Trouble::ChangeNotPutBack << QByteArray("new") << QByteArray("another program's")
+            << "The feed was saved as \"%1\", but another program changed the file at the last "
+               "moment, and that program's version could not be put back: it is now in \"%2\".\n" +
+                   qt_error_string(EIO) +
+                   "\nPlease move it somewhere safe before the feed is saved again.";
+        QTest::newRow("not saved, the change kept aside")
+            << Trouble::ChangeKeptAside << QByteArray("-") << QByteArray("another program's")
+            << "The feed was not saved as \"%1\": another program changed the file while it was "
+               "being saved, and that program's version could not be put back under its name: it "
+               "is now in \"%2\".\nPlease move it somewhere safe before you try again.";
+        QTest::newRow("not saved, the file damaged")
+            << Trouble::Damaged << QByteArray() << QByteArray("the old feed")
+            << "The feed could not be saved as \"%1\", and the file could not be put back as it "
+               "was.\n" +
+                   qt_error_string(EIO) +
+                   "\nIts content from before is in \"%2\", from which Lumivu Enabler puts it "
+                   "back the next time it works in this folder.";
+    }
+    void textUnderAHiddenNameIsNamed()
+    {
+        QFETCH(Trouble, trouble);
+        QFETCH(QByteArray, feedAfter);
+        QFETCH(QByteArray, hidden);
+        QFETCH(QString, message);
+        const QString target = dir().filePath("photos.rss");
+        QVERIFY(WriteFileBytes(target, "the old feed"));
+        if (trouble == Trouble::Damaged) {
+            // A second name: the feed is written over in place.
+            QCOMPARE(::link(QFile::encodeName(target).constData(),
+                            QFile::encodeName(dir().filePath("album.rss")).constData()),
+                     0);
+        }
+        field("EditField1")->SetText("3");
+        m_desktop->saveAnswer = target;
+        {
+            const auto edit = [&] {
+                EditAsOtherProgram(target, OtherProgramEdit::SaveByRename, "another program's");
+            };
+            switch (trouble) {
+            case Trouble::ChangeNotPutBack: {
+                // Saved right before the exchange, and the exchange back fails.
+                const BeforeCall other("renameat2", 1, edit);
+                const FailingCalls undo{{"renameat2", EIO, 2}};
+                pressGo();
+                break;
+            }
+            case Trouble::ChangeKeptAside: {
+                // No exchange on this file system: the file is moved aside, and saved over right
+                // before; moving it back fails.
+                const BeforeCall other("renameat2", 2, edit);
+                const FailingCalls faults{{"renameat2:exchange", EINVAL},
+                                          {"renameat2:noreplace", EIO, 2}};
+                pressGo();
+                break;
+            }
+            case Trouble::Damaged: {
+                const FailingCalls faults{{"ftruncate", EIO}};
+                pressGo();
+                break;
+            }
+            }
+        }
+        // The one hidden file that holds the text; beside it, after a failed write in place, the
+        // mark that has the next run put the file back from it.
+        QStringList hiddenFiles =
+            QDir(dir().path()).entryList(QStringList{".*"}, QDir::Files | QDir::Hidden);
+        if (trouble == Trouble::Damaged) {
+            const QString mark = QFile::decodeName(
+                lumivu::LeftoverName{"photos.rss", lumivu::LeftoverName::Role::Mark}.make());
+            QVERIFY(hiddenFiles.removeOne(mark));
+        }
+        QCOMPARE(hiddenFiles.size(), 1);
+        const QString kept = dir().filePath(hiddenFiles[0]);
+        QCOMPARE(ReadFileBytes(kept), hidden);
+        QCOMPARE(m_desktop->messages, QStringList{message.arg(QDir::toNativeSeparators(target),
+                                                              QDir::toNativeSeparators(kept))});
+        if (feedAfter == "new")
+            QVERIFY(ReadFileBytes(target).endsWith("</rss>"));
+        else if (feedAfter == "-")
+            QVERIFY(!QFileInfo::exists(target));
         QVERIFY(m_desktop->launchedFolders.isEmpty());
     }
 

@@ -1,3 +1,5 @@
+#include "core/folder_lock.h"
+#include "core/leftover_name.h"
 #include "core/page_enabler.h"
 #include "framework/listbox.h"
 #include "framework/pending_events.h"
@@ -9,6 +11,8 @@
 #include "support/file_bytes.h"
 #include "support/full_disk.h"
 #include "support/list_rows.h"
+#include "support/other_program.h"
+#include "support/system_call_faults.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -16,6 +20,9 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 using namespace framework;
@@ -47,9 +54,45 @@ enum class DuringWalk {
     Drop
 };
 
+// Why a page is left alone before anything is written.
+enum class Hindrance {
+    AnotherCopyWorksThere, // another copy of the application holds the folder
+    LockFails,             // the folder's lock fails with the system's error
+    WriteInterrupted       // a killed run left a write in place whose copy is gone
+};
+
+// What goes wrong once the page's write has begun, leaving a text under another name.
+enum class Trouble {
+    BackupLeftHidden, // the old page cannot take its backup name
+    ChangeNotPutBack, // an edit saved by rename comes out at the exchange and cannot go back
+};
+
+// The lock as another copy of the application takes it: on its own open folder.
+class OtherCopyLock
+{
+public:
+    explicit OtherCopyLock(const QString &folder)
+        : m_fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+    }
+    ~OtherCopyLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    OtherCopyLock(const OtherCopyLock &) = delete;
+    OtherCopyLock &operator=(const OtherCopyLock &) = delete;
+    bool tryLock() { return m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) == 0; }
+
+private:
+    int m_fd;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(DuringWalk)
+Q_DECLARE_METATYPE(Hindrance)
+Q_DECLARE_METATYPE(Trouble)
 
 class TestStep2Walk : public QObject
 {
@@ -206,6 +249,111 @@ private slots:
                  QStringList{QDir::toNativeSeparators(page) +
                              ": cannot write (No space left on device); the page is unchanged "
                              "and has a backup: index.html.bak0"});
+    }
+
+    void pageLeftAloneIsSaid_data()
+    {
+        QTest::addColumn<Hindrance>("hindrance");
+        QTest::addColumn<QString>("outcome"); // the line of the details, after "<page>: "
+        QTest::newRow("another copy works in the folder")
+            << Hindrance::AnotherCopyWorksThere
+            << "another copy of Lumivu Enabler is working in this folder; left unchanged";
+        QTest::newRow("the folder cannot be locked")
+            << Hindrance::LockFails
+            << "the folder could not be locked (" + qt_error_string(EIO) + "); left unchanged";
+        QTest::newRow("an earlier write was interrupted")
+            << Hindrance::WriteInterrupted
+            << "an earlier write of this page was interrupted, and the copy it was to be put back "
+               "from is gone; left as it is";
+    }
+    void pageLeftAloneIsSaid()
+    {
+        QFETCH(Hindrance, hindrance);
+        QFETCH(QString, outcome);
+        const QString page = addPage("index.html", kPage);
+        const QString mark = m_dir->filePath(QFile::decodeName(
+            lumivu::LeftoverName{"index.html", lumivu::LeftoverName::Role::Mark}.make()));
+        if (hindrance == Hindrance::WriteInterrupted)
+            QVERIFY(WriteFileBytes(mark, QFile::encodeName(m_dir->filePath(".gone-copy"))));
+        {
+            OtherCopyLock other(m_dir->path());
+            if (hindrance == Hindrance::AnotherCopyWorksThere)
+                QVERIFY(other.tryLock());
+            // Given up at the first look, rather than after the wait a user would have.
+            const auto wait = lumivu::WaitForAnotherCopy();
+            lumivu::folder_lock_testing::SetWaitForAnotherCopy(std::chrono::milliseconds(0));
+            const auto restore =
+                qScopeGuard([wait] { lumivu::folder_lock_testing::SetWaitForAnotherCopy(wait); });
+            std::vector<FailingCalls::Rule> faults;
+            if (hindrance == Hindrance::LockFails)
+                faults.push_back({"flock", EIO});
+            const FailingCalls failing(faults);
+            pressGo();
+        }
+        QCOMPARE(ReadFileBytes(page), kPage);
+        QStringList files{"index.html"};
+        if (hindrance == Hindrance::WriteInterrupted)
+            files.prepend(QFileInfo(mark).fileName());
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), files);
+        QCOMPARE(m_desktop->messages, QStringList{"1 of 1 page could not be enabled.\n"
+                                                  "The details list each of them and why."});
+        QCOMPARE(m_desktop->messageDetails,
+                 QStringList{QDir::toNativeSeparators(page) + ": " + outcome});
+    }
+
+    void pageTextElsewhereIsNamed_data()
+    {
+        QTest::addColumn<Trouble>("trouble");
+        QTest::addColumn<QByteArray>("kept"); // what the file the line names holds
+        QTest::addColumn<QString>("outcome"); // the line after "<page>: "; %1: that file's name
+        QTest::newRow("backup left under its hidden name")
+            << Trouble::BackupLeftHidden << kPage
+            << "enabled, but its backup could not take its name (" + qt_error_string(EIO) +
+                   "); its text from before is in %1, which the next run makes a backup";
+        QTest::newRow("change not put back")
+            << Trouble::ChangeNotPutBack << QByteArray("another program's page")
+            << "changed by another program at the last moment, and its text could not be put "
+               "back (" +
+                   qt_error_string(EIO) +
+                   "): the page now holds the enabled text made from the version before that "
+                   "change, and the other program's text is in %1";
+    }
+    void pageTextElsewhereIsNamed()
+    {
+        QFETCH(Trouble, trouble);
+        QFETCH(QByteArray, kept);
+        QFETCH(QString, outcome);
+        const QString page = addPage("index.html", kPage);
+        {
+            const auto edit = [&] {
+                EditAsOtherProgram(page, OtherProgramEdit::SaveByRename, "another program's page");
+            };
+            switch (trouble) {
+            case Trouble::BackupLeftHidden: {
+                // Every name the old page could take is refused.
+                const FailingCalls faults{{"renameat2:noreplace", EIO}};
+                pressGo();
+                break;
+            }
+            case Trouble::ChangeNotPutBack: {
+                // Saved right before the exchange, and the exchange back fails.
+                const BeforeCall other("renameat2", 1, edit);
+                const FailingCalls undo{{"renameat2", EIO, 2}};
+                pressGo();
+                break;
+            }
+            }
+        }
+        // The page is enabled from the text read, and the other file is the one the line names.
+        QCOMPARE(ReadFileBytes(page), EnabledOnce());
+        QStringList others = QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden);
+        QVERIFY(others.removeOne("index.html"));
+        QCOMPARE(others.size(), 1);
+        QCOMPARE(ReadFileBytes(m_dir->filePath(others[0])), kept);
+        QCOMPARE(m_desktop->messages, QStringList{"1 of 1 page could not be enabled.\n"
+                                                  "The details list each of them and why."});
+        QCOMPARE(m_desktop->messageDetails,
+                 QStringList{QDir::toNativeSeparators(page) + ": " + outcome.arg(others[0])});
     }
 
     void folderThatIsGoneIsNotOpened()

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <map>
 #include <memory>
+#include <string_view>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,7 +59,11 @@ int Fchmod(int fd, mode_t mode)
 }
 int LinkAt(int fromFolder, const char *from, int toFolder, const char *to, int flags)
 {
-    return Fails("linkat") ? -1 : ::linkat(fromFolder, from, toFolder, to, flags);
+    if (Fails("linkat") ||
+        (std::string_view(from).starts_with("/proc/self/fd/") && Fails("linkat:proc")) ||
+        ((flags & AT_EMPTY_PATH) != 0 && Fails("linkat:descriptor")))
+        return -1;
+    return ::linkat(fromFolder, from, toFolder, to, flags);
 }
 int RenameAt2(int fromFolder, const char *from, int toFolder, const char *to, unsigned flags)
 {
@@ -82,12 +88,49 @@ int Flock(int fd, int operation)
 {
     return Fails("flock") ? -1 : ::flock(fd, operation);
 }
+int SyncFileRange(int fd, off64_t offset, off64_t size, unsigned flags)
+{
+    return Fails("sync_file_range") ? -1 : ::sync_file_range(fd, offset, size, flags);
+}
+int Fsetxattr(int fd, const char *name, const void *value, size_t size, int flags)
+{
+    return Fails("fsetxattr") ? -1 : ::fsetxattr(fd, name, value, size, flags);
+}
+int Fremovexattr(int fd, const char *name)
+{
+    return Fails("fremovexattr") ? -1 : ::fremovexattr(fd, name);
+}
 
 SystemCalls g_previous;
 
+// The first answer for every file, by device and inode.
+std::map<std::pair<dev_t, ino_t>, struct stat> g_cache;
+SystemCalls g_beforeCache;
+
+void Cached(struct stat *st)
+{
+    const auto [it, added] = g_cache.try_emplace({st->st_dev, st->st_ino}, *st);
+    if (!added)
+        *st = it->second;
+}
+int CachedFstat(int fd, struct stat *st)
+{
+    const int result = g_beforeCache.fstat(fd, st);
+    if (result == 0)
+        Cached(st);
+    return result;
+}
+int CachedFstatAt(int folder, const char *name, struct stat *st, int flags)
+{
+    const int result = g_beforeCache.fstatat(folder, name, st, flags);
+    if (result == 0)
+        Cached(st);
+    return result;
+}
+
 } // namespace
 
-FailingCalls::FailingCalls(std::initializer_list<Rule> rules)
+FailingCalls::FailingCalls(const std::vector<Rule> &rules)
 {
     for (const Rule &rule : rules)
         g_failing[rule.call] = Failing{rule.error, rule.nth};
@@ -103,6 +146,9 @@ FailingCalls::FailingCalls(std::initializer_list<Rule> rules)
     calls.fallocate = &Fallocate;
     calls.ftruncate = &Ftruncate;
     calls.flock = &Flock;
+    calls.syncFileRange = &SyncFileRange;
+    calls.fsetxattr = &Fsetxattr;
+    calls.fremovexattr = &Fremovexattr;
     g_previous = lumivu::file_io_testing::SetSystemCalls(calls);
 }
 
@@ -155,4 +201,19 @@ std::string RunKilledBeforeCall(int nth, const std::function<void()> &operation)
     int status = 0;
     ::waitpid(child, &status, 0);
     return call;
+}
+
+StaleAttributes::StaleAttributes()
+{
+    g_beforeCache = lumivu::file_io_testing::SetSystemCalls(SystemCalls{});
+    SystemCalls calls = g_beforeCache;
+    calls.fstat = &CachedFstat;
+    calls.fstatat = &CachedFstatAt;
+    lumivu::file_io_testing::SetSystemCalls(calls);
+}
+
+StaleAttributes::~StaleAttributes()
+{
+    lumivu::file_io_testing::SetSystemCalls(g_beforeCache);
+    g_cache.clear();
 }

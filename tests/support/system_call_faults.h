@@ -9,7 +9,9 @@
 
 // Faults and events at the file layer's system calls, each named as the layer names it ("openat",
 // "write", "linkat", "renameat2"...); "openat:unnamed" is the opening of a file that has no name
-// yet.
+// yet, "linkat:proc" the naming of such a file through /proc and "linkat:descriptor" its naming
+// through its descriptor, "renameat2:exchange" and "renameat2:noreplace" the renames with those
+// flags.
 
 // While it lives, every call of a name it lists fails with its error (or only the nth call of
 // that name, counted from 1, when nth is given).
@@ -21,7 +23,11 @@ public:
         int error;
         int nth = 0;
     };
-    explicit FailingCalls(std::initializer_list<Rule> rules);
+    explicit FailingCalls(std::initializer_list<Rule> rules)
+        : FailingCalls(std::vector<Rule>(rules))
+    {
+    }
+    explicit FailingCalls(const std::vector<Rule> &rules);
     ~FailingCalls();
     FailingCalls(const FailingCalls &) = delete;
     FailingCalls &operator=(const FailingCalls &) = delete;
@@ -42,3 +48,14 @@ public:
 // call of the file layer (counted from 1). Returns the name of that call, or an empty text when the
 // operation made fewer calls and finished.
 std::string RunKilledBeforeCall(int nth, const std::function<void()> &operation);
+
+// While it lives, every look at a file's attributes is answered as a network or FUSE file system
+// may answer it, from a cache: as the file was the first time it was looked at.
+class StaleAttributes
+{
+public:
+    StaleAttributes();
+    ~StaleAttributes();
+    StaleAttributes(const StaleAttributes &) = delete;
+    StaleAttributes &operator=(const StaleAttributes &) = delete;
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+// Who may read and write a file beyond its permission bits: its access control list and its other
+// extended attributes (an ACL is one of them, "system.posix_acl_access").
+namespace lumivu
+{
+
+// Makes the extended attributes of `to` exactly those of `from`, both open descriptors: each of
+// `from`'s is set on `to`, and any that `to` has and `from` has not (an ACL inherited from the
+// folder) is removed. True when they came out the same; false where the file system or the system
+// refused one, and a new file would then not keep them.
+bool CopyRights(int from, int to);
+
+} // namespace lumivu

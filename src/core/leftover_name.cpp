@@ -1,0 +1,101 @@
+#include "core/leftover_name.h"
+
+#include <QRandomGenerator>
+
+#include <algorithm>
+
+namespace lumivu
+{
+
+namespace
+{
+
+const QByteArray kMarker = ".lumivu-";
+// Names are at most 255 bytes: the leaf keeps this many bytes, and a leaf of this many or more is
+// never recognised, since it may have been cut.
+constexpr qsizetype kMaxLeaf = 200;
+
+// Only what make() writes: lower-case letters and digits, and no leading zero in a number.
+bool IsBase36(const QByteArray &text)
+{
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z');
+    });
+}
+
+bool IsDecimal(const QByteArray &text)
+{
+    return !text.isEmpty() && text.size() <= 20 && (text.size() == 1 || text[0] != '0') &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+QByteArray Token(const LeftoverName &name)
+{
+    const QByteArray kind = name.keepOriginal ? "b" : "d";
+    switch (name.role) {
+    case LeftoverName::Role::Part:
+        return "part";
+    case LeftoverName::Role::Copy:
+        return "copy";
+    case LeftoverName::Role::Swap:
+        return "swap" + kind + QByteArray::number(name.inode);
+    case LeftoverName::Role::Aside:
+        return "aside" + kind;
+    case LeftoverName::Role::Mark:
+        return "mark";
+    }
+    return {};
+}
+
+} // namespace
+
+QByteArray LeftoverName::make() const
+{
+    const QByteArray prefix = "." + leaf.left(kMaxLeaf) + kMarker + Token(*this);
+    if (role == Role::Mark)
+        return prefix;
+    return prefix + "-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+}
+
+std::optional<LeftoverName> LeftoverName::parse(const QByteArray &name)
+{
+    const qsizetype marker = name.lastIndexOf(kMarker);
+    if (!name.startsWith('.') || marker <= 1 || marker - 1 >= kMaxLeaf)
+        return std::nullopt;
+    LeftoverName parsed;
+    parsed.leaf = name.mid(1, marker - 1);
+    const QByteArray rest = name.mid(marker + kMarker.size());
+    if (rest == "mark") {
+        parsed.role = Role::Mark;
+        return parsed;
+    }
+    const qsizetype dash = rest.indexOf('-');
+    if (dash < 0 || !IsBase36(rest.mid(dash + 1)))
+        return std::nullopt;
+    const QByteArray token = rest.left(dash);
+    const auto kind = [&](qsizetype at) -> std::optional<bool> {
+        if (token.size() <= at || (token[at] != 'b' && token[at] != 'd'))
+            return std::nullopt;
+        return token[at] == 'b';
+    };
+    if (token == "part") {
+        parsed.role = Role::Part;
+    } else if (token == "copy") {
+        parsed.role = Role::Copy;
+    } else if (token.startsWith("aside") && token.size() == 6 && kind(5)) {
+        parsed.role = Role::Aside;
+        parsed.keepOriginal = *kind(5);
+    } else if (token.startsWith("swap") && kind(4)) {
+        bool number = false;
+        parsed.inode = token.mid(5).toULongLong(&number);
+        if (!number || !IsDecimal(token.mid(5)))
+            return std::nullopt;
+        parsed.role = Role::Swap;
+        parsed.keepOriginal = *kind(4);
+    } else {
+        return std::nullopt;
+    }
+    return parsed;
+}
+
+} // namespace lumivu

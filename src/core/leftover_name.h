@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <optional>
+
+namespace lumivu
+{
+
+// The hidden names the writer gives files for a moment, beside the file they stand for. Each says
+// whose file it is and what it holds, so that the next run in the folder can put right what a kill
+// left under it:
+//   .<leaf>.lumivu-part-<r>          a file still being written: never the only copy of anything
+//   .<leaf>.lumivu-copy-<r>          a complete copy of the file, made before a write in place
+//   .<leaf>.lumivu-swap<k><inode>-<r> the new file, staged for an exchange; once exchanged, the
+//                                    name holds the old file, which the inode then tells apart
+//   .<leaf>.lumivu-aside<k>-<r>      the old file, moved aside
+//   .<leaf>.lumivu-mark              the mark of a write in place; it holds the path of the copy
+//   .<leaf>.lumivu-kept-<r>          another program's file that could not go back under the
+//                                    name, where no backup is kept: never taken for a leftover
+// where <k> is "b" when the old file is to become a backup and "d" when it is to be dropped, and
+// <r> a random text.
+struct LeftoverName {
+    enum class Role { Part, Copy, Swap, Aside, Mark };
+
+    QByteArray leaf; // the name of the file it stands for
+    Role role = Role::Part;
+    bool keepOriginal = false; // Swap, Aside: the old file becomes a backup
+    quint64 inode = 0;         // Swap: the new file's own
+
+    // A new name of this kind, with a random part.
+    QByteArray make() const;
+    // What a name in a folder is, when it is one of these; nothing for the names of files whose
+    // own name is too long to stand whole in a hidden one.
+    static std::optional<LeftoverName> parse(const QByteArray &name);
+};
+
+} // namespace lumivu

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/file_io.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace lumivu
+{
+
+// Puts right what a killed run left under the hidden names of leftover_name.h in folder:
+//   - a file written in place whose mark is found is put back, in place, from the copy the mark
+//     names, and the mark removed; a mark whose copy is gone stays, and its file is left alone;
+//   - a part, a new file that never took its place, a copy made for a write in place: removed;
+//   - an old file that came out of its place: put back if the name is free, else it becomes the
+//     first free backup of its file (or is dropped, where none was kept).
+// Only for a folder whose lock this process has just taken: another copy's, or this one's own work
+// in progress, would otherwise be taken for a leftover. `minimumAgeSeconds` passes over what
+// changed more recently than that (for folders that have no locks).
+// Returns the names of the files whose interrupted write could not be put back; `putBack`, when
+// given, receives those of the files it put back under their names.
+QList<QByteArray> RecoverLeftovers(const QString &folder, qint64 minimumAgeSeconds = 0,
+                                   const PendingPass &pendingPass = {},
+                                   QList<QByteArray> *putBack = nullptr);
+
+} // namespace lumivu

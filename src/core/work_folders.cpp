@@ -1,0 +1,62 @@
+#include "core/work_folders.h"
+
+#include "core/leftover_recovery.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace lumivu
+{
+
+namespace
+{
+// Where a folder has no locks, another copy could be at work there right now: only what has lain
+// untouched this long is taken for a leftover.
+constexpr qint64 kUnlockedLeftoverAgeSeconds = 3600;
+} // namespace
+
+Outcome EnterFolders(FolderLocks &locks, const QStringList &folders, const QString &target,
+                     const PendingPass &pendingPass, bool *targetPutBack)
+{
+    if (targetPutBack != nullptr)
+        *targetPutBack = false;
+    Outcome outcome;
+    if (FileResult locked = locks.lock(folders, pendingPass, WaitForAnotherCopy()); !locked.ok()) {
+        outcome.kind = locked.error() == FileResult::kFolderInUse ? OutcomeKind::FolderInUse
+                                                                  : OutcomeKind::CannotLockFolder;
+        outcome.error = locked.error();
+        return outcome;
+    }
+    const QFileInfo targetInfo(target);
+    const QByteArray leaf = QFile::encodeName(targetInfo.fileName());
+    QStringList done;
+    for (const QString &folder : folders) {
+        if (done.contains(folder))
+            continue;
+        done << folder;
+        qint64 minimumAge = 0;
+        switch (locks.hold(folder)) {
+        case FolderLocks::Hold::Taken:
+            break;
+        case FolderLocks::Hold::Unlocked:
+            minimumAge = kUnlockedLeftoverAgeSeconds;
+            break;
+        case FolderLocks::Hold::Shared:
+            // This process is at work there (a feed saved during a walk): nothing is a leftover.
+            continue;
+        }
+        QList<QByteArray> putBack;
+        const QList<QByteArray> lost = RecoverLeftovers(folder, minimumAge, pendingPass, &putBack);
+        if (QFileInfo(folder) != QFileInfo(targetInfo.absolutePath()))
+            continue;
+        if (targetPutBack != nullptr && putBack.contains(leaf))
+            *targetPutBack = true;
+        if (lost.contains(leaf)) {
+            outcome.kind = OutcomeKind::WriteInterrupted;
+            return outcome;
+        }
+    }
+    return outcome;
+}
+
+} // namespace lumivu

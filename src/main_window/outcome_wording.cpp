@@ -1,0 +1,196 @@
+#include "main_window/outcome_wording.h"
+
+#include "core/file_io.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringView>
+#include <QtGlobal>
+
+#include <cstddef>
+#include <iterator>
+
+using lumivu::OutcomeKind;
+
+namespace
+{
+
+// One row per kind, in the order of OutcomeKind: what the Step 2 report says of a page that ended
+// so, and what the Step 1 message says of the feed. In the words,
+//   {place}      is the feed's path;
+//   {backup}     is the outcome's backupPath: its file name for a page, its full path for the feed;
+//   { (reason)}  is " (<the text of the error>)", and nothing when there is no error;
+//   {\nreason}   is the reason on a line of its own, and nothing when there is no error.
+struct Row {
+    OutcomeKind kind;
+    const char *page;                     // never null
+    const char *pageWithBackup = nullptr; // when the outcome names a backup; null: as page
+    const char *feed = nullptr;           // null: a feed never ends so
+    const char *feedWithBackup = nullptr; // when the outcome names a backup; null: as feed
+};
+
+constexpr Row kRows[] = {
+    {.kind = OutcomeKind::Done, .page = "enabled", .feed = "The feed was saved as \"{place}\"."},
+    {.kind = OutcomeKind::Missing, .page = "missing file{ (reason)}; left unchanged"},
+    {.kind = OutcomeKind::NotRegularFile, .page = "not a regular file; left unchanged"},
+    {.kind = OutcomeKind::CannotRead,
+     .page = "cannot read{ (reason)}; left unchanged",
+     .feed = "The feed was not saved as \"{place}\": the file there could not be read.{\nreason}"},
+    {.kind = OutcomeKind::Utf16Text, .page = "UTF-16 text is not supported; left unchanged"},
+    {.kind = OutcomeKind::Utf32Text, .page = "UTF-32 text is not supported; left unchanged"},
+    {.kind = OutcomeKind::NoEndTags, .page = "no </head> or </body> found; left unchanged"},
+    {.kind = OutcomeKind::NoBackup, .page = "no backup possible{ (reason)}; left unchanged"},
+    {.kind = OutcomeKind::CannotWrite,
+     .page = "cannot write{ (reason)}; left unchanged",
+     .pageWithBackup = "cannot write{ (reason)}; the page is unchanged and has a backup: {backup}",
+     .feed = "The feed could not be saved as \"{place}\".{\nreason}"},
+    {.kind = OutcomeKind::ChangedMeanwhile,
+     .page = "changed while it was being enabled; left as it now is",
+     .pageWithBackup = "changed while it was being enabled; left as it now is, and its text from "
+                       "before the change is in {backup}",
+     .feed = "The feed was not saved as \"{place}\": another program changed the file while it "
+             "was being saved, and it was left as it is.\nPlease try again."},
+    {.kind = OutcomeKind::ChangeKeptAside,
+     .page = "changed by another program while it was being enabled, and that program's text "
+             "could not be put back under the page's name: it is in {backup}",
+     .feed = "The feed was not saved as \"{place}\": another program changed the file while it "
+             "was being saved, and that program's version could not be put back under its "
+             "name: it is now in \"{backup}\".\nPlease move it somewhere safe before you try "
+             "again."},
+    {.kind = OutcomeKind::ChangeNotPutBack,
+     .page = "changed by another program at the last moment, and its text could not be put "
+             "back{ (reason)}: the page now holds the enabled text made from the version before "
+             "that change, and the other program's text is in {backup}",
+     .feed = "The feed was saved as \"{place}\", but another program changed the file at the "
+             "last moment, and that program's version could not be put back: it is now in "
+             "\"{backup}\".{\nreason}\nPlease move it somewhere safe before the feed is saved "
+             "again."},
+    {.kind = OutcomeKind::Damaged,
+     .page = "cannot write, and the page could not be put back as it was{ (reason)}; its text "
+             "from before is in {backup}",
+     .feed = "The feed could not be saved as \"{place}\", and the file could not be put back as "
+             "it was.{\nreason}",
+     .feedWithBackup = "The feed could not be saved as \"{place}\", and the file could not be put "
+                       "back as it was.{\nreason}\nIts content from before is in \"{backup}\", "
+                       "from which Lumivu Enabler puts it back the next time it works in this "
+                       "folder."},
+    {.kind = OutcomeKind::BackupLeftHidden,
+     .page = "enabled, but its backup could not take its name{ (reason)}; its text from before "
+             "is in {backup}, which the next run makes a backup"},
+    {.kind = OutcomeKind::FolderInUse,
+     .page = "another copy of Lumivu Enabler is working in this folder; left unchanged",
+     .feed = "The feed was not saved as \"{place}\": another copy of Lumivu Enabler is working "
+             "in this folder.\nPlease try again when it is done."},
+    {.kind = OutcomeKind::CannotLockFolder,
+     .page = "the folder could not be locked{ (reason)}; left unchanged",
+     .feed = "The feed was not saved as \"{place}\": its folder could not be locked.{\nreason}"},
+    {.kind = OutcomeKind::WriteInterrupted,
+     .page = "an earlier write of this page was interrupted, and the copy it was to be put back "
+             "from is gone; left as it is",
+     .feed = "The feed was not saved as \"{place}\": an earlier write of this file was "
+             "interrupted, and the copy it was to be put back from is gone, so the file was left "
+             "as it is."},
+};
+
+constexpr bool RowsInKindOrder()
+{
+    for (std::size_t i = 0; i < std::size(kRows); ++i) {
+        if (std::size_t(kRows[i].kind) != i)
+            return false;
+    }
+    return true;
+}
+static_assert(RowsInKindOrder(), "one row per OutcomeKind, in the order of the enumeration");
+static_assert(std::size(kRows) == std::size_t(OutcomeKind::WriteInterrupted) + 1,
+              "a row for every OutcomeKind");
+
+const Row &RowOf(OutcomeKind kind)
+{
+    const auto index = std::size_t(kind);
+    Q_ASSERT(index < std::size(kRows));
+    // A kind without a row is still said as a failure.
+    return index < std::size(kRows) ? kRows[index] : kRows[std::size_t(OutcomeKind::CannotWrite)];
+}
+
+struct Words {
+    QString place;
+    QString backup;
+    QString reason;
+};
+
+// The words with their {tokens} filled in; anything else between braces stays as written.
+QString Fill(const char *words, const Words &with)
+{
+    const QString text = QString::fromUtf8(words);
+    QString filled;
+    qsizetype at = 0;
+    for (;;) {
+        const qsizetype open = text.indexOf(u'{', at);
+        const qsizetype close = open < 0 ? -1 : text.indexOf(u'}', open);
+        if (close < 0) {
+            filled += QStringView(text).mid(at);
+            return filled;
+        }
+        filled += QStringView(text).mid(at, open - at);
+        const QStringView token = QStringView(text).mid(open + 1, close - open - 1);
+        if (token == u"place") {
+            filled += with.place;
+        } else if (token == u"backup") {
+            filled += with.backup;
+        } else if (token == u" (reason)") {
+            if (!with.reason.isEmpty())
+                filled += QStringLiteral(" (%1)").arg(with.reason);
+        } else if (token == u"\nreason") {
+            if (!with.reason.isEmpty()) {
+                filled += u'\n';
+                filled += with.reason;
+            }
+        } else {
+            filled += QStringView(text).mid(open, close - open + 1);
+        }
+        at = close + 1;
+    }
+}
+
+} // namespace
+
+namespace outcome_wording
+{
+
+QString ErrorText(int error)
+{
+    switch (error) {
+    case 0:
+        return QString();
+    case lumivu::outcome_error::kNotRegularFile:
+        return QStringLiteral("not a regular file");
+    case lumivu::outcome_error::kInternalError:
+        return QStringLiteral("internal error: the new text did not come out as computed");
+    case lumivu::FileResult::kFolderInUse:
+        return QStringLiteral("another copy of Lumivu Enabler is working in this folder");
+    default:
+        return qt_error_string(error);
+    }
+}
+
+QString PageText(const lumivu::Outcome &outcome)
+{
+    const Row &row = RowOf(outcome.kind);
+    const QString backup = QFileInfo(outcome.backupPath).fileName();
+    const char *words = !backup.isEmpty() && row.pageWithBackup ? row.pageWithBackup : row.page;
+    return Fill(words, {.backup = backup, .reason = ErrorText(outcome.error)});
+}
+
+QString FeedText(const lumivu::Outcome &outcome, const QString &feedPath)
+{
+    // A kind that a feed never ends in is said as a failed save, should it ever come.
+    const Row &row =
+        RowOf(outcome.kind).feed ? RowOf(outcome.kind) : RowOf(OutcomeKind::CannotWrite);
+    const QString backup = QDir::toNativeSeparators(outcome.backupPath);
+    const char *words = !backup.isEmpty() && row.feedWithBackup ? row.feedWithBackup : row.feed;
+    return Fill(words, {.place = QDir::toNativeSeparators(feedPath),
+                        .backup = backup,
+                        .reason = ErrorText(outcome.error)});
+}
+
+} // namespace outcome_wording

@@ -1,0 +1,166 @@
+#include "core/file_io.h"
+#include "main_window/outcome_wording.h"
+
+#include <QSet>
+#include <QTest>
+
+#include <cerrno>
+
+using lumivu::Outcome;
+using lumivu::OutcomeKind;
+
+Q_DECLARE_METATYPE(lumivu::OutcomeKind)
+
+namespace
+{
+
+const QString kFeed = "/site/album/photos.rss";
+
+} // namespace
+
+// The words of the outcomes themselves: the text of an error number, and the Step 1 message of
+// every way a feed's save can end, those that the file system hardly ever gives included.
+class TestOutcomeWording : public QObject
+{
+    Q_OBJECT
+private slots:
+    void errorText_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << 0 << "";
+        QTest::newRow("the system's") << ENOSPC << "No space left on device";
+        QTest::newRow("not a regular file")
+            << int(lumivu::outcome_error::kNotRegularFile) << "not a regular file";
+        QTest::newRow("internal error")
+            << int(lumivu::outcome_error::kInternalError)
+            << "internal error: the new text did not come out as computed";
+        QTest::newRow("folder in use") << int(lumivu::FileResult::kFolderInUse)
+                                       << "another copy of Lumivu Enabler is working in this "
+                                          "folder";
+    }
+    void errorText()
+    {
+        QFETCH(int, error);
+        QFETCH(QString, text);
+        QCOMPARE(outcome_wording::ErrorText(error), text);
+    }
+
+    void feedText_data()
+    {
+        QTest::addColumn<OutcomeKind>("kind");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("backup");
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("saved") << OutcomeKind::Done << 0 << ""
+                               << "The feed was saved as \"/site/album/photos.rss\".";
+        QTest::newRow("cannot read") << OutcomeKind::CannotRead << EACCES << ""
+                                     << "The feed was not saved as \"/site/album/photos.rss\": "
+                                        "the file there could not be read.\nPermission denied";
+        QTest::newRow("cannot write") << OutcomeKind::CannotWrite << ENOSPC << ""
+                                      << "The feed could not be saved as "
+                                         "\"/site/album/photos.rss\".\nNo space left on device";
+        QTest::newRow("changed") << OutcomeKind::ChangedMeanwhile << 0 << ""
+                                 << "The feed was not saved as \"/site/album/photos.rss\": another "
+                                    "program changed the file while it was being saved, and it "
+                                    "was left as it is.\nPlease try again.";
+        QTest::newRow("change kept aside")
+            << OutcomeKind::ChangeKeptAside << 0 << "/site/album/.photos.rss.lumivu-asided-x7"
+            << "The feed was not saved as \"/site/album/photos.rss\": another program changed the "
+               "file while it was being saved, and that program's version could not be put back "
+               "under its name: it is now in \"/site/album/.photos.rss.lumivu-asided-x7\".\n"
+               "Please move it somewhere safe before you try again.";
+        QTest::newRow("change not put back")
+            << OutcomeKind::ChangeNotPutBack << EIO << "/site/album/.photos.rss.lumivu-swapd9-x7"
+            << "The feed was saved as \"/site/album/photos.rss\", but another program changed the "
+               "file at the last moment, and that program's version could not be put back: it is "
+               "now in \"/site/album/.photos.rss.lumivu-swapd9-x7\".\nInput/output error\n"
+               "Please move it somewhere safe before the feed is saved again.";
+        QTest::newRow("damaged") << OutcomeKind::Damaged << EIO << ""
+                                 << "The feed could not be saved as \"/site/album/photos.rss\", "
+                                    "and the file could not be put back as it was.\n"
+                                    "Input/output error";
+        QTest::newRow("damaged, with its copy")
+            << OutcomeKind::Damaged << EIO << "/site/album/.photos.rss.lumivu-copy-x70"
+            << "The feed could not be saved as \"/site/album/photos.rss\", and the file could not "
+               "be put back as it was.\nInput/output error\nIts content from before is in "
+               "\"/site/album/.photos.rss.lumivu-copy-x70\", from which Lumivu Enabler puts it "
+               "back the next time it works in this folder.";
+        QTest::newRow("folder in use")
+            << OutcomeKind::FolderInUse << int(lumivu::FileResult::kFolderInUse) << ""
+            << "The feed was not saved as \"/site/album/photos.rss\": another copy of Lumivu "
+               "Enabler is working in this folder.\nPlease try again when it is done.";
+        QTest::newRow("folder cannot be locked")
+            << OutcomeKind::CannotLockFolder << EIO << ""
+            << "The feed was not saved as \"/site/album/photos.rss\": its folder could not be "
+               "locked.\nInput/output error";
+        QTest::newRow("write interrupted")
+            << OutcomeKind::WriteInterrupted << 0 << ""
+            << "The feed was not saved as \"/site/album/photos.rss\": an earlier write of this "
+               "file was interrupted, and the copy it was to be put back from is gone, so the file "
+               "was left as it is.";
+        // Kinds that only pages end in are said as a failed save, should a feed ever end so.
+        QTest::newRow("a page's kind")
+            << OutcomeKind::NotRegularFile << int(lumivu::outcome_error::kNotRegularFile) << ""
+            << "The feed could not be saved as \"/site/album/photos.rss\".\nnot a regular file";
+    }
+    void feedText()
+    {
+        QFETCH(OutcomeKind, kind);
+        QFETCH(int, error);
+        QFETCH(QString, backup);
+        QFETCH(QString, message);
+        const Outcome outcome{.kind = kind, .error = error, .backupPath = backup};
+        QCOMPARE(outcome_wording::FeedText(outcome, kFeed), message);
+    }
+
+    // Every kind is said in words of its own for a page, and for a feed unless only a page ends
+    // so, with every placeholder filled in.
+    void everyKindIsWordedOnItsOwn()
+    {
+        const QList<OutcomeKind> pageOnly = {
+            OutcomeKind::Missing,         OutcomeKind::NotRegularFile, OutcomeKind::Utf16Text,
+            OutcomeKind::Utf32Text,       OutcomeKind::NoEndTags,      OutcomeKind::NoBackup,
+            OutcomeKind::BackupLeftHidden};
+        const QString cannotWrite =
+            outcome_wording::FeedText({.kind = OutcomeKind::CannotWrite, .error = EIO}, kFeed);
+        QSet<QString> pageTexts;
+        QSet<QString> feedTexts;
+        for (int k = 0; k <= int(OutcomeKind::WriteInterrupted); ++k) {
+            const OutcomeKind kind = OutcomeKind(k);
+            const Outcome outcome{.kind = kind, .error = EIO, .backupPath = "/site/album/b.bak0"};
+            const QString page = outcome_wording::PageText(outcome);
+            const QString feed = outcome_wording::FeedText(outcome, kFeed);
+            QVERIFY2(!page.isEmpty() && !page.contains(u'{') && !page.contains(u'}'),
+                     qPrintable(page));
+            QVERIFY2(feed.contains(kFeed) && !feed.contains(u'{') && !feed.contains(u'}'),
+                     qPrintable(feed));
+            pageTexts.insert(page);
+            if (pageOnly.contains(kind))
+                QCOMPARE(feed, cannotWrite);
+            else
+                feedTexts.insert(feed);
+        }
+        QCOMPARE(pageTexts.size(), int(OutcomeKind::WriteInterrupted) + 1);
+        QCOMPARE(feedTexts.size(), int(OutcomeKind::WriteInterrupted) + 1 - pageOnly.size());
+    }
+
+    // A path is given as it is, even one that looks like a placeholder.
+    void pathsAreNotFilledIn()
+    {
+        const Outcome outcome{
+            .kind = OutcomeKind::Damaged, .error = EIO, .backupPath = "/{place}/{reason}.bak0"};
+        QCOMPARE(outcome_wording::PageText(outcome),
+                 QString("cannot write, and the page could not be put back as it was "
+                         "(Input/output error); its text from before is in {reason}.bak0"));
+        QCOMPARE(outcome_wording::FeedText(outcome, "/{backup}/photos.rss"),
+                 QString("The feed could not be saved as \"/{backup}/photos.rss\", and the file "
+                         "could not be put back as it was.\nInput/output error\nIts content from "
+                         "before is in \"/{place}/{reason}.bak0\", from which Lumivu Enabler "
+                         "puts it back the next time it works in this folder."));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOutcomeWording)
+#include "tst_outcome_wording.moc"
