@@ -1,4 +1,5 @@
 #include "core/folder_lock.h"
+#include "support/other_copy.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,32 +11,6 @@
 #include <unistd.h>
 
 using namespace lumivu;
-
-namespace
-{
-
-// The lock as another copy of the application would take it: its own open folder.
-class OtherCopy
-{
-public:
-    explicit OtherCopy(const QString &folder)
-        : m_fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY))
-    {
-    }
-    ~OtherCopy() { release(); }
-    bool tryLock() { return m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) == 0; }
-    void release()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-
-private:
-    int m_fd;
-};
-
-} // namespace
 
 class TestFolderLock : public QObject
 {

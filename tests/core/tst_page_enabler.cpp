@@ -2,6 +2,7 @@
 #include "core/leftover_recovery.h"
 #include "core/page_enabler.h"
 #include "support/full_disk.h"
+#include "support/other_copy.h"
 #include "support/other_program.h"
 #include "support/system_call_faults.h"
 
@@ -1271,9 +1272,8 @@ void TestPageEnabler::enablePageWaitsForAnotherCopy()
     const QString page = dir.filePath("index.html");
     WriteFile(page, kPage);
     // Another copy of the application holds the folder.
-    const int other = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY);
-    QVERIFY(other >= 0);
-    QCOMPARE(::flock(other, LOCK_EX), 0);
+    OtherCopy other(dir.path());
+    QVERIFY(other.tryLock());
 
     int passes = 0;
     bool untouchedWhileHeld = false;
@@ -1282,7 +1282,7 @@ void TestPageEnabler::enablePageWaitsForAnotherCopy()
             // Waiting, events running: nothing done yet. Then the other copy is done.
             untouchedWhileHeld =
                 Snapshot(dir.path()) == QMap<QString, QByteArray>{{"index.html", "file " + kPage}};
-            ::close(other);
+            other.release();
         }
     });
 
@@ -1430,10 +1430,9 @@ void TestPageEnabler::enablePageLeftAloneWithoutItsFolder()
     QVERIFY(dir.isValid());
     const QString page = dir.filePath("index.html");
     WriteFile(page, kPage);
-    const int other = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY);
-    QVERIFY(other >= 0);
+    OtherCopy other(dir.path());
     if (hungCopy)
-        QCOMPARE(::flock(other, LOCK_EX | LOCK_NB), 0);
+        QVERIFY(other.tryLock());
     const auto wait = WaitForAnotherCopy();
     folder_lock_testing::SetWaitForAnotherCopy(std::chrono::milliseconds(20));
     int passes = 0;
@@ -1444,7 +1443,7 @@ void TestPageEnabler::enablePageLeftAloneWithoutItsFolder()
         result = EnablePage(page, [&] { ++passes; });
     }
     folder_lock_testing::SetWaitForAnotherCopy(wait);
-    ::close(other);
+    other.release();
 
     // Given up, with events run while it waited, and the folder as it was.
     QCOMPARE(result.outcome.kind, kind);

@@ -9,6 +9,7 @@
 #include "support/failing_object.h"
 #include "support/file_bytes.h"
 #include "support/full_disk.h"
+#include "support/other_copy.h"
 #include "support/other_program.h"
 #include "support/system_call_faults.h"
 
@@ -39,27 +40,6 @@ enum class Trouble {
     ChangeNotPutBack, // an edit saved by rename comes out at the exchange and cannot go back
     ChangeKeptAside,  // an edit saved by rename is moved aside and cannot be moved back
     Damaged           // a write in place fails and the old content cannot be written back
-};
-
-// The lock as another copy of the application takes it: on its own open folder.
-class OtherCopyLock
-{
-public:
-    explicit OtherCopyLock(const QString &folder)
-        : m_fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
-    {
-    }
-    ~OtherCopyLock()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    OtherCopyLock(const OtherCopyLock &) = delete;
-    OtherCopyLock &operator=(const OtherCopyLock &) = delete;
-    bool tryLock() { return m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) == 0; }
-
-private:
-    int m_fd;
 };
 
 } // namespace
@@ -303,7 +283,7 @@ private slots:
         field("EditField1")->SetText("3");
         m_desktop->saveAnswer = target;
         {
-            OtherCopyLock other(dir().path());
+            OtherCopy other(dir().path());
             if (hindrance == Hindrance::AnotherCopyWorksThere)
                 QVERIFY(other.tryLock());
             // Given up at the first look, rather than after the wait a user would have.

@@ -11,6 +11,7 @@
 #include "support/file_bytes.h"
 #include "support/full_disk.h"
 #include "support/list_rows.h"
+#include "support/other_copy.h"
 #include "support/other_program.h"
 #include "support/system_call_faults.h"
 
@@ -65,27 +66,6 @@ enum class Hindrance {
 enum class Trouble {
     BackupLeftHidden, // the old page cannot take its backup name
     ChangeNotPutBack, // an edit saved by rename comes out at the exchange and cannot go back
-};
-
-// The lock as another copy of the application takes it: on its own open folder.
-class OtherCopyLock
-{
-public:
-    explicit OtherCopyLock(const QString &folder)
-        : m_fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
-    {
-    }
-    ~OtherCopyLock()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    OtherCopyLock(const OtherCopyLock &) = delete;
-    OtherCopyLock &operator=(const OtherCopyLock &) = delete;
-    bool tryLock() { return m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) == 0; }
-
-private:
-    int m_fd;
 };
 
 } // namespace
@@ -276,7 +256,7 @@ private slots:
         if (hindrance == Hindrance::WriteInterrupted)
             QVERIFY(WriteFileBytes(mark, QFile::encodeName(m_dir->filePath(".gone-copy"))));
         {
-            OtherCopyLock other(m_dir->path());
+            OtherCopy other(m_dir->path());
             if (hindrance == Hindrance::AnotherCopyWorksThere)
                 QVERIFY(other.tryLock());
             // Given up at the first look, rather than after the wait a user would have.
