@@ -7,7 +7,6 @@
 #include "core/system_calls.h"
 
 #include <QFile>
-#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
@@ -157,8 +156,7 @@ QString KeepUnderAName(const Job &job, const Place &place, const QByteArray &nam
         return backupPath;
     // Where no backup is kept, under a hidden name that no run takes for a leftover: another
     // program's text is never removed.
-    const QByteArray kept = "." + place.leaf.left(200) + ".lumivu-kept-" +
-                            QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+    const QByteArray kept = LeftoverName{place.leaf, LeftoverName::Role::Kept}.make();
     if (MoveNoReplace(place.folder.get(), name, place.folder.get(), kept).ok())
         return place.pathOf(kept);
     return place.pathOf(name);
@@ -462,25 +460,18 @@ Attempt WriteInPlace(const Job &job, const Place &place)
         if (!hiddenCopy.isEmpty())
             sys::UnlinkAt(place.folder.get(), hiddenCopy.constData(), 0);
     };
+    const QString backupPath = job.keepsOriginal() ? copyPath : QString();
     if (FileResult marked = WriteMark(place, copyPath); !marked.ok()) {
         dropCopy();
-        Attempt attempt = Ended(marked, job.keepsOriginal() ? copyPath : QString());
-        return attempt;
+        return Ended(marked, backupPath);
     }
     const FileResult written = WriteOver(job, place, fd.get());
-    if (written.outcome() == FileOutcome::Damaged) {
-        // The mark stays: the next run puts the file back from the copy.
+    // Damaged: the mark stays, and the next run puts the file back from the copy.
+    if (written.outcome() == FileOutcome::Damaged)
         return Ended(written, copyPath);
-    }
     RemoveMark(place);
     dropCopy();
-    if (!written.ok() && !job.keepsOriginal())
-        return Ended(written);
-    if (written.ok()) {
-        if (FileResult closed = fd.close(); !closed.ok())
-            return Ended(closed, job.keepsOriginal() ? copyPath : QString());
-    }
-    return Ended(written, job.keepsOriginal() ? copyPath : QString());
+    return Ended(written.ok() ? fd.close() : written, backupPath);
 }
 
 // True when one of the page's backup names in folder is the file: a backup that shares the page's

@@ -43,6 +43,8 @@ QByteArray Token(const LeftoverName &name)
         return "aside" + kind;
     case LeftoverName::Role::Mark:
         return "mark";
+    case LeftoverName::Role::Kept:
+        return "kept";
     }
     return {};
 }
@@ -82,6 +84,8 @@ std::optional<LeftoverName> LeftoverName::parse(const QByteArray &name)
         parsed.role = Role::Part;
     } else if (token == "copy") {
         parsed.role = Role::Copy;
+    } else if (token == "kept") {
+        parsed.role = Role::Kept;
     } else if (token.startsWith("aside") && token.size() == 6 && kind(5)) {
         parsed.role = Role::Aside;
         parsed.keepOriginal = *kind(5);

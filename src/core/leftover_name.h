@@ -22,7 +22,7 @@ namespace lumivu
 // where <k> is "b" when the old file is to become a backup and "d" when it is to be dropped, and
 // <r> a random text.
 struct LeftoverName {
-    enum class Role { Part, Copy, Swap, Aside, Mark };
+    enum class Role { Part, Copy, Swap, Aside, Mark, Kept };
 
     QByteArray leaf; // the name of the file it stands for
     Role role = Role::Part;

@@ -89,10 +89,12 @@ bool PutBackFromCopy(int folder, const QByteArray &mark, const QByteArray &leaf,
         return false;
     if (HoldsBytes(file.get(), bytes, pendingPass))
         return true;
-    // In place, so that the file's other names see it too.
-    return ::lseek(file.get(), 0, SEEK_SET) == 0 &&
+    // In place, so that the file's other names see it too; with its own mode, which the write may
+    // take the set-ID bits from.
+    FileIdentity before;
+    return FileStat(file.get(), &before).ok() && ::lseek(file.get(), 0, SEEK_SET) == 0 &&
            WriteAll(file.get(), bytes.constData(), bytes.size(), pendingPass).ok() &&
-           sys::Ftruncate(file.get(), bytes.size()) == 0 && RestoreMode(file.get(), copied) &&
+           sys::Ftruncate(file.get(), bytes.size()) == 0 && RestoreMode(file.get(), before) &&
            Sync(file.get()).ok();
 }
 
@@ -130,6 +132,7 @@ QList<QByteArray> RecoverLeftovers(const QString &folderPath, qint64 minimumAgeS
         FileIdentity there;
         switch (leftover.role) {
         case LeftoverName::Role::Mark:
+        case LeftoverName::Role::Kept: // another program's file, for the user
             break;
         case LeftoverName::Role::Copy:
             if (keptCopies.contains(Native(folderPath) + '/' + name))

@@ -97,6 +97,7 @@ private slots:
     void newFileUnderFreeName_data();
     void newFileUnderFreeName();
     void newFileUnderFreeNameOnAFullDisk();
+    void recoveryRemovesOnlyWhatHoldsNoOnlyCopy();
     void readRegularFileOpensNothingElse_data();
     void readRegularFileOpensNothingElse();
 };
@@ -223,6 +224,7 @@ void TestFileIo::replaceOnAFullDisk()
         QCOMPARE(::link(Native(path).constData(), Native(dir.filePath("other")).constData()), 0);
     const QStringList namesBefore = Names(dir.path());
     const QDateTime modifiedBefore = QFileInfo(path).lastModified();
+    const mode_t modeBefore = Mode(path);
 
     WriteResult result;
     {
@@ -246,6 +248,8 @@ void TestFileIo::replaceOnAFullDisk()
         QVERIFY(Names(dir.path()).contains(".photos.rss.lumivu-mark"));
         QVERIFY(RecoverLeftovers(dir.path()).isEmpty());
         QCOMPARE(ReadFileBytes(path), kOld);
+        // With its own mode, not the private copy's.
+        QCOMPARE(Mode(path), modeBefore);
     }
     QCOMPARE(Names(dir.path()), namesBefore);
     if (kind != Kind::NewFile && !damaged) {
@@ -671,6 +675,25 @@ void TestFileIo::readRegularFileOpensNothingElse()
 
     QCOMPARE(result.error(), FileResult::kNotRegularFile);
     QVERIFY(bytes.isEmpty());
+}
+
+void TestFileIo::recoveryRemovesOnlyWhatHoldsNoOnlyCopy()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(WriteFileBytes(dir.filePath("photos.rss"), kNew));
+    // A part of a killed save, and another program's feed that a save could not put back.
+    QVERIFY(WriteFileBytes(dir.filePath(".photos.rss.lumivu-part-k3j9"), "half a fe"));
+    QVERIFY(WriteFileBytes(dir.filePath(".photos.rss.lumivu-kept-x8q2"), "another's feed"));
+    // Names that only look like ours are not ours.
+    QVERIFY(WriteFileBytes(dir.filePath(".photos.rss.lumivu-part-Notes.txt"), "user's notes"));
+
+    QVERIFY(RecoverLeftovers(dir.path()).isEmpty());
+
+    QCOMPARE(Names(dir.path()), (QStringList{".photos.rss.lumivu-kept-x8q2",
+                                             ".photos.rss.lumivu-part-Notes.txt", "photos.rss"}));
+    QCOMPARE(ReadFileBytes(dir.filePath(".photos.rss.lumivu-kept-x8q2")),
+             QByteArray("another's feed"));
 }
 
 QTEST_GUILESS_MAIN(TestFileIo)

@@ -23,6 +23,8 @@ char *toString(LeftoverName::Role role)
         return qstrdup("Aside");
     case LeftoverName::Role::Mark:
         return qstrdup("Mark");
+    case LeftoverName::Role::Kept:
+        return qstrdup("Kept");
     }
     return qstrdup("?");
 }
@@ -76,6 +78,8 @@ private slots:
                                        << quint64(0) << QByteArray(".index.html.lumivu-asideb-");
         QTest::newRow("aside, dropped") << QByteArray("index.html") << Role::Aside << false
                                         << quint64(0) << QByteArray(".index.html.lumivu-asided-");
+        QTest::newRow("kept") << QByteArray("photos.rss") << Role::Kept << false << quint64(0)
+                              << QByteArray(".photos.rss.lumivu-kept-");
         QTest::newRow("mark") << QByteArray("index.html") << Role::Mark << false << quint64(0)
                               << QByteArray(".index.html.lumivu-mark");
         QTest::newRow("leaf with dashes")
@@ -126,6 +130,7 @@ private slots:
         QTest::newRow("swap") << Role::Swap << false;
         QTest::newRow("aside") << Role::Aside << false;
         QTest::newRow("mark") << Role::Mark << true;
+        QTest::newRow("kept") << Role::Kept << false;
     }
     void randomPart()
     {
