@@ -55,16 +55,14 @@ constexpr Row kRows[] = {
              "could not be put back under the page's name: it is in {backup}",
      .feed = "The feed was not saved as \"{place}\": another program changed the file while it "
              "was being saved, and that program's version could not be put back under its "
-             "name: it is now in \"{backup}\".\nPlease move it somewhere safe before you try "
-             "again."},
+             "name: it is now in \"{backup}\".\nPlease try again."},
     {.kind = OutcomeKind::ChangeNotPutBack,
      .page = "changed by another program at the last moment, and its text could not be put "
              "back{ (reason)}: the page now holds the enabled text made from the version before "
              "that change, and the other program's text is in {backup}",
      .feed = "The feed was saved as \"{place}\", but another program changed the file at the "
              "last moment, and that program's version could not be put back: it is now in "
-             "\"{backup}\".{\nreason}\nPlease move it somewhere safe before the feed is saved "
-             "again."},
+             "\"{backup}\".{\nreason}"},
     {.kind = OutcomeKind::Damaged,
      .page = "cannot write, and the page could not be put back as it was{ (reason)}; its text "
              "from before is in {backup}",

@@ -66,17 +66,16 @@ private slots:
                                     "program changed the file while it was being saved, and it "
                                     "was left as it is.\nPlease try again.";
         QTest::newRow("change kept aside")
-            << OutcomeKind::ChangeKeptAside << 0 << "/site/album/.photos.rss.lumivu-asided-x7"
+            << OutcomeKind::ChangeKeptAside << 0 << "/site/album/.photos.rss.lumivu-kept-x7"
             << "The feed was not saved as \"/site/album/photos.rss\": another program changed the "
                "file while it was being saved, and that program's version could not be put back "
-               "under its name: it is now in \"/site/album/.photos.rss.lumivu-asided-x7\".\n"
-               "Please move it somewhere safe before you try again.";
+               "under its name: it is now in \"/site/album/.photos.rss.lumivu-kept-x7\".\n"
+               "Please try again.";
         QTest::newRow("change not put back")
-            << OutcomeKind::ChangeNotPutBack << EIO << "/site/album/.photos.rss.lumivu-swapd9-x7"
+            << OutcomeKind::ChangeNotPutBack << EIO << "/site/album/.photos.rss.lumivu-kept-x7"
             << "The feed was saved as \"/site/album/photos.rss\", but another program changed the "
                "file at the last moment, and that program's version could not be put back: it is "
-               "now in \"/site/album/.photos.rss.lumivu-swapd9-x7\".\nInput/output error\n"
-               "Please move it somewhere safe before the feed is saved again.";
+               "now in \"/site/album/.photos.rss.lumivu-kept-x7\".\nInput/output error";
         QTest::newRow("damaged") << OutcomeKind::Damaged << EIO << ""
                                  << "The feed could not be saved as \"/site/album/photos.rss\", "
                                     "and the file could not be put back as it was.\n"

@@ -318,13 +318,12 @@ private slots:
             << Trouble::ChangeNotPutBack << QByteArray("new") << QByteArray("another program's")
             << "The feed was saved as \"%1\", but another program changed the file at the last "
                "moment, and that program's version could not be put back: it is now in \"%2\".\n" +
-                   qt_error_string(EIO) +
-                   "\nPlease move it somewhere safe before the feed is saved again.";
+                   qt_error_string(EIO);
         QTest::newRow("not saved, the change kept aside")
             << Trouble::ChangeKeptAside << QByteArray("-") << QByteArray("another program's")
             << "The feed was not saved as \"%1\": another program changed the file while it was "
                "being saved, and that program's version could not be put back under its name: it "
-               "is now in \"%2\".\nPlease move it somewhere safe before you try again.";
+               "is now in \"%2\".\nPlease try again.";
         QTest::newRow("not saved, the file damaged")
             << Trouble::Damaged << QByteArray() << QByteArray("the old feed")
             << "The feed could not be saved as \"%1\", and the file could not be put back as it "
