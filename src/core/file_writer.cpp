@@ -335,22 +335,11 @@ Attempt RenameAside(const Job &job, const Place &place, StagedFile &staged)
 FileResult WriteHiddenFile(const Place &place, const QByteArray &name, const QByteArray &bytes,
                            quint32 mode, const PendingPass &pendingPass)
 {
-    for (bool unnamed : {true, false}) {
-        StagedFile file;
-        FileResult made = file.create(place.folder.get(), place.leaf, unnamed);
-        if (made.ok())
-            made = file.fill(FileContent::of(bytes), pendingPass);
-        if (made.ok())
-            made = file.finish(bytes.size(), mode, -1);
-        if (made.ok())
-            made = file.claim(place.folder.get(), name);
-        if (made.error() == FileResult::kNoUnnamedLinks)
-            continue;
-        if (made.ok())
-            file.keep();
-        return made;
-    }
-    return Errno(FileResult::kNoUnnamedLinks);
+    FileIdentity attributes;
+    attributes.mode = mode;
+    return WriteCompleteFile(
+        place.folder.get(), place.leaf, bytes, attributes, false, -1,
+        [&](StagedFile &file) { return file.claim(place.folder.get(), name); }, pendingPass);
 }
 
 // The mark beside a file written in place: it names the complete copy the file is put back from,

@@ -127,6 +127,32 @@ FileResult StagedFile::renameTo(int folder, const QByteArray &name)
     return MoveNoReplace(m_folder, m_name, folder, name);
 }
 
+FileResult WriteCompleteFile(int folder, const QByteArray &leaf, const QByteArray &bytes,
+                             const FileIdentity &attributes, bool giveOwner, int rightsFrom,
+                             const std::function<FileResult(StagedFile &)> &claim,
+                             const PendingPass &pendingPass)
+{
+    // Staged unnamed first; where such a file cannot be named, again under a hidden name.
+    for (bool unnamed : {true, false}) {
+        StagedFile staged;
+        if (FileResult made = staged.create(folder, leaf, unnamed); !made.ok())
+            return made;
+        if (giveOwner)
+            staged.giveOwner(attributes);
+        if (FileResult filled = staged.fill(FileContent::of(bytes), pendingPass); !filled.ok())
+            return filled;
+        if (FileResult done = staged.finish(bytes.size(), attributes.mode, rightsFrom); !done.ok())
+            return done;
+        const FileResult claimed = claim(staged);
+        if (claimed.error() == FileResult::kNoUnnamedLinks)
+            continue;
+        if (claimed.ok())
+            staged.keep();
+        return claimed;
+    }
+    return Errno(FileResult::kNoUnnamedLinks);
+}
+
 FileResult WriteNewFileUnderFreeName(const QString &folder, const BackupNaming &naming,
                                      qint64 first, const QByteArray &bytes,
                                      const FileIdentity &attributes, int rightsFrom,
@@ -135,25 +161,13 @@ FileResult WriteNewFileUnderFreeName(const QString &folder, const BackupNaming &
     Descriptor folderFd;
     if (FileResult opened = OpenFolder(Native(folder), &folderFd); !opened.ok())
         return opened;
-    const QByteArray leaf = Native(naming.pageName());
-    for (bool unnamed : {true, false}) {
-        StagedFile staged;
-        if (FileResult made = staged.create(folderFd.get(), leaf, unnamed); !made.ok())
-            return made;
-        staged.giveOwner(attributes);
-        if (FileResult filled = staged.fill(FileContent::of(bytes), pendingPass); !filled.ok())
-            return filled;
-        // The rights are carried where they can be: a backup is still a backup without them.
-        if (FileResult done = staged.finish(bytes.size(), attributes.mode, rightsFrom); !done.ok())
-            return done;
-        const FileResult claimed = staged.claimFree(folderFd.get(), naming, first, claimedName);
-        if (claimed.error() == FileResult::kNoUnnamedLinks)
-            continue;
-        if (claimed.ok())
-            staged.keep();
-        return claimed;
-    }
-    return Errno(FileResult::kNoUnnamedLinks);
+    // The rights are carried where they can be: a backup is still a backup without them.
+    return WriteCompleteFile(
+        folderFd.get(), Native(naming.pageName()), bytes, attributes, true, rightsFrom,
+        [&](StagedFile &staged) {
+            return staged.claimFree(folderFd.get(), naming, first, claimedName);
+        },
+        pendingPass);
 }
 
 } // namespace lumivu

@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 
+#include <functional>
+
 namespace lumivu
 {
 
@@ -62,6 +64,14 @@ private:
     int m_folder = -1;      // where the file has a name that is not yet its own for good
     QByteArray m_name;
 };
+
+// The whole of `bytes` as a complete new file in folder, with the mode (and, when giveOwner, the
+// owner and group) of `attributes` and, best effort, the rights of the open file `rightsFrom` (-1:
+// none); `claim` then names it, never replacing a name. Pending events run after every piece.
+FileResult WriteCompleteFile(int folder, const QByteArray &leaf, const QByteArray &bytes,
+                             const FileIdentity &attributes, bool giveOwner, int rightsFrom,
+                             const std::function<FileResult(StagedFile &)> &claim,
+                             const PendingPass &pendingPass = {});
 
 // The whole of `bytes` under the first free backup name from number `first` on, in folder, as a
 // complete file with the owner, group and permission bits of `attributes` and, best effort, the
