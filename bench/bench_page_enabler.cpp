@@ -80,10 +80,13 @@ Timing Measure(const QByteArray &page, int count)
     }
     timing.copyMs = Milliseconds(timer);
     timer.restart();
+    RecoveredFolders recovered;
     for (const QString &path : paths) {
-        // As the walk does: the application's pending-event pass in the name search and per page.
+        // As the walk does: the application's pending-event pass in the name search and per page,
+        // and the folder looked at for what a killed run left once a walk.
         const bool failed =
-            EnablePage(path, framework::RuntimeBackgroundTask).outcome.kind != OutcomeKind::Done;
+            EnablePage(path, framework::RuntimeBackgroundTask, &recovered).outcome.kind !=
+            OutcomeKind::Done;
         framework::RuntimeBackgroundTask();
         if (failed)
             return timing;

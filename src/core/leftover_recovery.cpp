@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
@@ -39,6 +40,10 @@ std::vector<Leftover> ListLeftovers(int folder, qint64 minimumAgeSeconds)
     }
     const qint64 now = qint64(::time(nullptr));
     while (const dirent *entry = ::readdir(dir)) {
+        // Every leftover name is hidden and holds the marker: the rest of a large album folder is
+        // passed over at the cost of a look at two bytes.
+        if (entry->d_name[0] != '.' || std::strstr(entry->d_name, ".lumivu-") == nullptr)
+            continue;
         const QByteArray name(entry->d_name);
         const std::optional<LeftoverName> leftover = LeftoverName::parse(name);
         if (!leftover)

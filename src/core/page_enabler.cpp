@@ -425,7 +425,8 @@ std::optional<BackupName> ChooseBackupName(const QString &pageName,
     }
 }
 
-PageResult EnablePage(const QString &pagePath, const std::function<void()> &pendingPass)
+PageResult EnablePage(const QString &pagePath, const std::function<void()> &pendingPass,
+                      RecoveredFolders *recovered)
 {
     // Only a regular file is ever opened: a pipe named like a page would block the walk.
     FileIdentity listed;
@@ -445,7 +446,8 @@ PageResult EnablePage(const QString &pagePath, const std::function<void()> &pend
     if (FileIdentity targetFile; FindTarget(pagePath, &target, &targetFile).ok())
         folders << QFileInfo(target).absolutePath();
     FolderLocks locks;
-    if (Outcome entered = EnterFolders(locks, folders, target, pendingPass); !entered.ok()) {
+    if (Outcome entered = EnterFolders(locks, folders, target, pendingPass, nullptr, recovered);
+        !entered.ok()) {
         PageResult result;
         result.outcome = entered;
         return result;

@@ -2,6 +2,7 @@
 
 #include "core/file_io.h"
 #include "core/outcome.h"
+#include "core/work_folders.h"
 
 #include <QByteArray>
 #include <QString>
@@ -58,7 +59,9 @@ struct PageResult {
 // page is still the very file that was read, the new text takes its place (keeping its permissions,
 // owner, rights and hard links; through a link, at its target), and the bytes read stand under the
 // first free backup name from the chosen one on, never replacing a name (file_writer.h).
-PageResult EnablePage(const QString &pagePath, const std::function<void()> &pendingPass = {});
+// A walk of many pages passes one RecoveredFolders for all of them.
+PageResult EnablePage(const QString &pagePath, const std::function<void()> &pendingPass = {},
+                      RecoveredFolders *recovered = nullptr);
 
 namespace page_enabler_testing
 {

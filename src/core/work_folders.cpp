@@ -15,8 +15,21 @@ namespace
 constexpr qint64 kUnlockedLeftoverAgeSeconds = 3600;
 } // namespace
 
+bool RecoveredFolders::alreadyDone(const QString &folder)
+{
+    FileIdentity identity;
+    if (!StatFile(folder, &identity).ok())
+        return false;
+    const std::pair key{identity.device, identity.inode};
+    if (m_done.contains(key))
+        return true;
+    m_done.append(key);
+    return false;
+}
+
 Outcome EnterFolders(FolderLocks &locks, const QStringList &folders, const QString &target,
-                     const PendingPass &pendingPass, bool *targetPutBack)
+                     const PendingPass &pendingPass, bool *targetPutBack,
+                     RecoveredFolders *recovered)
 {
     if (targetPutBack != nullptr)
         *targetPutBack = false;
@@ -45,6 +58,8 @@ Outcome EnterFolders(FolderLocks &locks, const QStringList &folders, const QStri
             // This process is at work there (a feed saved during a walk): nothing is a leftover.
             continue;
         }
+        if (recovered != nullptr && recovered->alreadyDone(folder))
+            continue;
         QList<QByteArray> putBack;
         const QList<QByteArray> lost = RecoverLeftovers(folder, minimumAge, pendingPass, &putBack);
         if (QFileInfo(folder) != QFileInfo(targetInfo.absolutePath()))

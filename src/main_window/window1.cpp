@@ -160,11 +160,13 @@ void Window1::PushButton2_Action(framework::PushButton *)
     const RunningFlag running(m_walkRunning);
     QString page; // the current row's page file; empty when its tag holds none
     PageReport report;
+    lumivu::RecoveredFolders recovered; // what a killed run left is put right once a walk
     // The row count is read afresh at every pass: pending events may change the list meanwhile.
     for (int i = 0; i <= ControlAs<Listbox>("MainList1")->ListCount() - 1; ++i) {
         page = ControlAs<Listbox>("MainList1")->CellTag(i, 0).toString();
         if (!page.isEmpty())
-            report.Add(page, lumivu::EnablePage(page, framework::RuntimeBackgroundTask));
+            report.Add(page,
+                       lumivu::EnablePage(page, framework::RuntimeBackgroundTask, &recovered));
         framework::RuntimeBackgroundTask();
     }
     if (!page.isEmpty() && QFileInfo(QFileInfo(page).absolutePath()).isDir())

@@ -151,6 +151,7 @@ private slots:
     void enablePageAfterAnInterruptedWriteInPlace();
     void enablePageNeverLosesAnEditOnACachedFileSystem_data();
     void enablePageNeverLosesAnEditOnACachedFileSystem();
+    void aWalkLooksForLeftoversOncePerFolder();
     void enablePageKilledAtEveryStep_data();
     void enablePageKilledAtEveryStep();
     void enablePageSharingItsFileWithABackup();
@@ -1548,6 +1549,26 @@ void TestPageEnabler::enablePageNeverLosesAnEditOnACachedFileSystem()
              qPrintable(QStringList(entries.keys()).join(", ")));
     if (result.outcome.kind == OutcomeKind::Done && ReadFile(page) == RewritePageText(kPage))
         QVERIFY(ReadFile(result.outcome.backupPath) == kPage && all.contains(edited));
+}
+
+void TestPageEnabler::aWalkLooksForLeftoversOncePerFolder()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    WriteFile(dir.filePath("index.html"), kPage);
+    WriteFile(dir.filePath("more.html"), kPage);
+    WriteFile(dir.filePath(".index.html.lumivu-part-first"), "half a pa");
+    RecoveredFolders walk;
+
+    // The walk's first page in the folder puts right what a killed run left there.
+    QCOMPARE(EnablePage(dir.filePath("index.html"), {}, &walk).outcome.kind, OutcomeKind::Done);
+    QVERIFY(!QFileInfo::exists(dir.filePath(".index.html.lumivu-part-first")));
+    // Its next page does not read the folder again; a page on its own, or the next walk, does.
+    WriteFile(dir.filePath(".index.html.lumivu-part-second"), "half a pa");
+    QCOMPARE(EnablePage(dir.filePath("more.html"), {}, &walk).outcome.kind, OutcomeKind::Done);
+    QVERIFY(QFileInfo::exists(dir.filePath(".index.html.lumivu-part-second")));
+    QCOMPARE(EnablePage(dir.filePath("more.html")).outcome.kind, OutcomeKind::Done);
+    QVERIFY(!QFileInfo::exists(dir.filePath(".index.html.lumivu-part-second")));
 }
 
 QTEST_GUILESS_MAIN(TestPageEnabler)
