@@ -45,9 +45,20 @@ struct SystemCalls {
 // Installs `calls`; returns the ones it replaces.
 SystemCalls SetSystemCalls(const SystemCalls &calls);
 
-// Called with the call's name ("openat", "write", "renameat2"...) right before each call of the
-// table is made; none when empty. Returns the observer it replaces.
-using CallObserver = std::function<void(std::string_view call)>;
+// What an observer is told of a call, right before it is made: its name ("openat", "write",
+// "renameat2"...) and, where the call has them, the descriptor or folder it acts on, the name in
+// that folder, and for a link or a rename the folder and name it gives.
+struct ObservedCall {
+    std::string_view name;
+    int fd = -1;
+    const char *path = nullptr;
+    int toFolder = -1;
+    const char *to = nullptr;
+};
+
+// Called right before each call of the table is made; none when empty. Returns the observer it
+// replaces.
+using CallObserver = std::function<void(const ObservedCall &call)>;
 CallObserver SetCallObserver(CallObserver observer);
 
 } // namespace lumivu::file_io_testing

@@ -162,8 +162,9 @@ BeforeCall::BeforeCall(std::string call, int nth, std::function<void()> action)
 {
     auto count = std::make_shared<int>(0);
     lumivu::file_io_testing::SetCallObserver(
-        [call = std::move(call), nth, action = std::move(action), count](std::string_view made) {
-            if ((call.empty() || made == call) && ++*count == nth)
+        [call = std::move(call), nth, action = std::move(action),
+         count](const lumivu::file_io_testing::ObservedCall &made) {
+            if ((call.empty() || made.name == call) && ++*count == nth)
                 action();
         });
 }
@@ -182,13 +183,14 @@ std::string RunKilledBeforeCall(int nth, const std::function<void()> &operation)
     if (child == 0) {
         ::close(channel[0]);
         int count = 0;
-        lumivu::file_io_testing::SetCallObserver([&](std::string_view call) {
-            if (++count != nth)
-                return;
-            // Gone on the spot: nothing of the process runs after this, as after a kill.
-            (void)!::write(channel[1], call.data(), call.size());
-            ::_exit(0);
-        });
+        lumivu::file_io_testing::SetCallObserver(
+            [&](const lumivu::file_io_testing::ObservedCall &call) {
+                if (++count != nth)
+                    return;
+                // Gone on the spot: nothing of the process runs after this, as after a kill.
+                (void)!::write(channel[1], call.name.data(), call.name.size());
+                ::_exit(0);
+            });
         operation();
         ::_exit(0);
     }
