@@ -32,4 +32,13 @@ std::optional<qint64> BackupNaming::numberOf(const QString &name) const
     return number;
 }
 
+qint64 BackupNaming::firstFree(qint64 first,
+                               const std::function<bool(const QString &name)> &taken) const
+{
+    qint64 k = first;
+    while (taken(name(k)))
+        ++k;
+    return k;
+}
+
 } // namespace lumivu

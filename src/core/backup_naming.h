@@ -3,6 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <optional>
 
 namespace lumivu
@@ -20,6 +21,10 @@ public:
     QString name(qint64 k) const;
     // The number of a name, when it is one of this page's backup names.
     std::optional<qint64> numberOf(const QString &name) const;
+    // The one search for the first free backup name: offers the names from number `first` on, in
+    // order, to `taken`, which tries to take the name and answers true when it was taken already;
+    // returns the number of the name it stopped at.
+    qint64 firstFree(qint64 first, const std::function<bool(const QString &name)> &taken) const;
 
 private:
     QString m_pageName;

@@ -170,6 +170,20 @@ FileResult MoveNoReplace(int fromFolder, const QByteArray &from, int toFolder, c
     return {};
 }
 
+FileResult MoveToFreshName(int folder, const QByteArray &from, const QByteArray &fresh)
+{
+    if (sys::RenameAt2(folder, from.constData(), folder, fresh.constData(), RENAME_NOREPLACE) == 0)
+        return {};
+    if (!Unsupported(errno))
+        return LastError();
+    FileIdentity there;
+    if (StatAt(folder, fresh, &there).ok())
+        return Errno(EEXIST);
+    if (sys::RenameAt2(folder, from.constData(), folder, fresh.constData(), 0) != 0)
+        return LastError();
+    return {};
+}
+
 FileResult WriteAll(int fd, const char *data, qint64 size, const PendingPass &pendingPass)
 {
     const off_t start = ::lseek(fd, 0, SEEK_CUR);

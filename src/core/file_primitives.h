@@ -68,6 +68,11 @@ FileResult OpenRegularAt(int folder, const QByteArray &name, int flags, Descript
 FileResult MoveNoReplace(int fromFolder, const QByteArray &from, int toFolder,
                          const QByteArray &to);
 
+// Moves the file `from` in folder to `fresh`, a new random name there, in one rename: never a link
+// and an unlink, which would unlink a file saved under `from` between the two. Where the file
+// system cannot rename without replacing, a look first: the random name is taken by nothing.
+FileResult MoveToFreshName(int folder, const QByteArray &from, const QByteArray &fresh);
+
 // Every byte from the descriptor's position on, in pieces: the write-back of each piece is started
 // as soon as it is written and waited for a few pieces later, so that the final sync has little
 // left to do, and pending events run after every piece. A write that stops short (a disk that

@@ -15,10 +15,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-// Left as known limits: a write in place by another program at the very moment the file is read,
-// or between the last look and an exchange with the time put back, cannot be seen by the
-// attributes; the content checks after the exchange and after a move aside see it unless it lands
-// after them.
+// Left as known limits: another program writing the file in place at the very moment it is read,
+// or at the very moment between the last check and the write in place of a file with a second
+// hard link, is not seen; the checks after an exchange and after a move aside see an edit unless
+// it lands after them.
 namespace lumivu
 {
 
@@ -29,7 +29,7 @@ using namespace file_primitives;
 namespace sys = system_calls;
 
 // One write: what it starts from, what it writes, and what becomes of the old content.
-struct Job {
+struct WriteRequest {
     const FoundFile &found;
     const FileContent &content;
     const BackupNaming *naming; // none: the old content is dropped
@@ -42,7 +42,7 @@ struct Job {
 
 // The file to replace: its folder, its name there, and a descriptor open for reading that stays
 // with the very file found, whatever is done to its name.
-struct Place {
+struct OpenedTarget {
     QByteArray folderPath;
     Descriptor folder;
     QByteArray leaf;
@@ -54,311 +54,352 @@ struct Place {
     }
 };
 
-// What a strategy ended in, or what it learnt that makes another one the right choice. A strategy
-// that learns something has changed nothing.
-enum class Learnt { Nothing, NoExchange, NoMoveAside, NameFixed, NoUnnamedLinks };
-struct Attempt {
-    Learnt learnt = Learnt::Nothing;
+// What a strategy, or the staging of the new file, found it may not do here; the fact it teaches
+// makes another choice the right one. Whatever refuses has changed nothing.
+enum class Refusal {
+    None,
+    NoExchange,
+    NoMoveAside,
+    NameCannotBeReplaced,
+    UnnamedFilesCannotBeNamed,
+    OwnerCannotBeGiven,
+    RightsCannotBeCopied,
+};
+
+void Learn(Refusal refusal, WriteFacts *facts)
+{
+    switch (refusal) {
+    case Refusal::None:
+        break;
+    case Refusal::NoExchange:
+        facts->canExchange = false;
+        break;
+    case Refusal::NoMoveAside:
+        facts->canMoveAside = false;
+        break;
+    case Refusal::NameCannotBeReplaced:
+        facts->nameCanBeReplaced = false;
+        break;
+    case Refusal::UnnamedFilesCannotBeNamed:
+        facts->unnamedFilesCanBeNamed = false;
+        break;
+    case Refusal::OwnerCannotBeGiven:
+        facts->ownerCanBeGiven = false;
+        break;
+    case Refusal::RightsCannotBeCopied:
+        facts->rightsCanBeCopied = false;
+        break;
+    }
+}
+
+// How a strategy ended: a result, or a refusal.
+struct StrategyEnd {
+    Refusal refused = Refusal::None;
     WriteResult result;
 };
 
-Attempt Ended(const FileResult &status, const QString &backupPath = {})
+StrategyEnd Finished(const FileResult &status, const QString &backupPath = {})
 {
-    Attempt attempt;
-    attempt.result.status = status;
-    attempt.result.backupPath = backupPath;
-    return attempt;
+    StrategyEnd end;
+    end.result.status = status;
+    end.result.backupPath = backupPath;
+    return end;
 }
 
-// Ended with another program's file kept under a name other than the file's.
-Attempt EndedWithOtherText(const FileResult &status, const QString &backupPath)
+// Finished with another program's file kept under a name other than the file's.
+StrategyEnd FinishedWithOtherText(const FileResult &status, const QString &backupPath)
 {
-    Attempt attempt = Ended(status, backupPath);
-    attempt.result.backupIsOtherText = !backupPath.isEmpty();
-    return attempt;
+    StrategyEnd end = Finished(status, backupPath);
+    end.result.backupIsOtherText = !backupPath.isEmpty();
+    return end;
 }
 
-Attempt Learning(Learnt learnt)
+StrategyEnd RefusedFor(Refusal refusal)
 {
-    Attempt attempt;
-    attempt.learnt = learnt;
-    return attempt;
+    StrategyEnd end;
+    end.refused = refusal;
+    return end;
 }
 
-FileResult OpenPlace(const FoundFile &found, Place *place)
+FileResult OpenTarget(const FoundFile &found, const PendingPass &pendingPass, OpenedTarget *target)
 {
-    const QByteArray target = Native(found.target);
-    place->folderPath = FolderOf(target);
-    place->leaf = LeafOf(target);
-    if (FileResult opened = OpenFolder(place->folderPath, &place->folder); !opened.ok())
+    const QByteArray path = Native(found.target);
+    target->folderPath = FolderOf(path);
+    target->leaf = LeafOf(path);
+    if (FileResult opened = OpenFolder(target->folderPath, &target->folder); !opened.ok())
         return opened;
     if (!found.exists)
         return {};
     const FileResult opened =
-        OpenRegularAt(place->folder.get(), place->leaf, O_RDONLY, &place->original);
-    FileIdentity now;
+        OpenRegularAt(target->folder.get(), target->leaf, O_RDONLY, &target->original);
     if (opened.error() == ENOENT || opened.error() == FileResult::kNotRegularFile ||
-        (opened.ok() &&
-         (!FileStat(place->original.get(), &now).ok() || !now.sameVersion(found.identity))))
+        (opened.ok() && !IsSameVersion(target->original.get(), found, pendingPass)))
         return FileResult::changedMeanwhile();
     return opened;
 }
 
-// The one check of every strategy before it changes a name: the place still holds the very file
-// found, and it is still that version (an edit written in place shows even with its time put
-// back, through the status change time).
-bool StillAsFound(const Place &place, const FoundFile &found)
+// The one check of every strategy before it changes a name: the name still holds the very file
+// found, and that file is still the version found.
+bool StillAsFound(const WriteRequest &request, const OpenedTarget &target)
 {
-    FileIdentity now;
-    FileIdentity there;
-    return FileStat(place.original.get(), &now).ok() && now.sameVersion(found.identity) &&
-           StatAt(place.folder.get(), place.leaf, &there).ok() && there.sameFile(found.identity);
+    return IsSameVersion(target.original.get(), request.found, request.pendingPass) &&
+           IsStillUnderName(target.folder.get(), target.leaf, request.found);
 }
 
-// The check of a file that came out of the place: the very file found, holding to the byte what
-// was found. The bytes are read again from the file, so that attributes from a cache (a network
-// or FUSE file system) cannot make an edit look like the version found.
-bool IsTheOriginal(int fd, const FoundFile &found, const PendingPass &pendingPass)
-{
-    FileIdentity now;
-    return FileStat(fd, &now).ok() && now.sameFile(found.identity) &&
-           now.size == found.bytes.size() &&
-           now.modifiedSeconds == found.identity.modifiedSeconds &&
-           now.modifiedNanoseconds == found.identity.modifiedNanoseconds &&
-           HoldsBytes(fd, found.bytes, pendingPass);
-}
-
-// Gives the file `name` in the place's folder the first free backup name, never replacing one.
-FileResult MoveToBackupName(const Job &job, const Place &place, const QByteArray &name,
-                            QString *backupPath)
+// Gives the file `name` in the target's folder the first free backup name, never replacing one,
+// and puts the name on the disk.
+FileResult MoveToBackupName(const WriteRequest &request, const OpenedTarget &target,
+                            const QByteArray &name, QString *backupPath)
 {
     Descriptor folder;
-    if (FileResult opened = OpenFolder(job.backupFolder, &folder); !opened.ok())
+    if (FileResult opened = OpenFolder(request.backupFolder, &folder); !opened.ok())
         return opened;
-    for (qint64 k = job.first;; ++k) {
-        const QString candidate = job.naming->name(k);
-        const FileResult moved =
-            MoveNoReplace(place.folder.get(), name, folder.get(), Native(candidate));
-        if (moved.ok())
-            *backupPath = QFile::decodeName(job.backupFolder + '/' + Native(candidate));
-        if (moved.error() != EEXIST)
-            return moved;
-    }
+    FileResult moved;
+    const qint64 k = request.naming->firstFree(request.first, [&](const QString &candidate) {
+        moved = MoveNoReplace(target.folder.get(), name, folder.get(), Native(candidate));
+        return moved.error() == EEXIST;
+    });
+    if (!moved.ok())
+        return moved;
+    *backupPath = QFile::decodeName(request.backupFolder + '/' + Native(request.naming->name(k)));
+    SyncFolder(folder.get());
+    return {};
 }
 
-// Another program's file, or the old file, that cannot go back under the file's name: it becomes a
-// backup where the job keeps one, and stays under its hidden name otherwise. Either way the place
-// is given, for the message.
-QString KeepUnderAName(const Job &job, const Place &place, const QByteArray &name)
+// Another program's file, or the old file, out of the place under a hidden name and unable to go
+// back: it becomes a backup where the request keeps one, and takes a kept name otherwise, which no
+// run takes for a leftover: another program's text is never removed. Either way the name is given,
+// for the message.
+QString KeepDisplacedFile(const WriteRequest &request, const OpenedTarget &target,
+                          const QByteArray &name)
 {
     QString backupPath;
-    if (job.keepsOriginal() && MoveToBackupName(job, place, name, &backupPath).ok())
+    if (request.keepsOriginal() && MoveToBackupName(request, target, name, &backupPath).ok())
         return backupPath;
-    // Where no backup is kept, under a hidden name that no run takes for a leftover: another
-    // program's text is never removed.
-    const QByteArray kept = LeftoverName{place.leaf, LeftoverName::Role::Kept}.make();
-    if (MoveNoReplace(place.folder.get(), name, place.folder.get(), kept).ok())
-        return place.pathOf(kept);
-    return place.pathOf(name);
+    const int folder = target.folder.get();
+    for (;;) {
+        const QByteArray kept = LeftoverName{target.leaf, LeftoverName::Role::Kept}.make();
+        const FileResult moved = MoveNoReplace(folder, name, folder, kept);
+        if (moved.ok()) {
+            SyncFolder(folder);
+            return target.pathOf(kept);
+        }
+        if (moved.error() != EEXIST)
+            return target.pathOf(name); // the rename itself fails: it stays where it is
+    }
 }
 
 // The old file, out of the place under a hidden name: it takes its backup name, or is dropped.
-Attempt FinishOriginal(const Job &job, const Place &place, const QByteArray &name)
+StrategyEnd FinishOriginal(const WriteRequest &request, const OpenedTarget &target,
+                           const QByteArray &name)
 {
-    if (!job.keepsOriginal()) {
-        sys::UnlinkAt(place.folder.get(), name.constData(), 0);
-        return Ended({});
+    if (!request.keepsOriginal()) {
+        sys::UnlinkAt(target.folder.get(), name.constData(), 0);
+        return Finished({});
     }
     QString backupPath;
-    if (FileResult moved = MoveToBackupName(job, place, name, &backupPath); !moved.ok()) {
+    if (FileResult moved = MoveToBackupName(request, target, name, &backupPath); !moved.ok()) {
         // The file is written, and its old content stands under the hidden name, which the next
         // run makes a backup.
-        Attempt attempt = Ended(FileResult(moved.error()), place.pathOf(name));
-        attempt.result.backupLeftHidden = true;
-        return attempt;
+        StrategyEnd end = Finished(FileResult(moved.error()), target.pathOf(name));
+        end.result.backupLeftHidden = true;
+        return end;
     }
-    return Ended({}, backupPath);
+    return Finished({}, backupPath);
 }
 
-// The new content into a staged file beside the place, with the owner, group, rights and mode of
-// the file found, complete and synced. What cannot be kept is written into the facts, and the file
-// is then not filled: the choice is made again.
-FileResult Stage(const Job &job, const Place &place, bool unnamed, WriteFacts *facts,
-                 StagedFile *staged)
+// What staging the new file ended in: done, failed, or refused for a fact it learnt.
+struct StageEnd {
+    FileResult status;
+    Refusal refused = Refusal::None;
+};
+
+// The new content into a staged file beside the target, with the owner, group, rights and mode of
+// the file found, complete and synced. Where these cannot be kept it refuses, before the content
+// is written where it can tell that early.
+StageEnd Stage(const WriteRequest &request, const OpenedTarget &target, const WriteFacts &facts,
+               StagedFile *staged)
 {
-    if (FileResult made = staged->create(place.folder.get(), place.leaf, unnamed); !made.ok())
-        return made;
-    const bool exists = place.original.valid();
+    if (FileResult made =
+            staged->create(target.folder.get(), target.leaf, facts.unnamedFilesCanBeNamed);
+        !made.ok())
+        return {made};
+    const bool exists = target.original.valid();
     if (exists) {
-        facts->ownerCanBeGiven = staged->giveOwner(job.found.identity);
-        // Tried before the content is written, so that a file that needs the write in place does
-        // not cost a whole copy first.
-        facts->rightsCanBeCopied = CopyRights(place.original.get(), staged->fd());
-        if (!facts->ownerCanBeGiven || !facts->rightsCanBeCopied)
-            return {};
+        if (!staged->giveOwner(request.found.identity))
+            return {{}, Refusal::OwnerCannotBeGiven};
+        if (!CopyRights(target.original.get(), staged->fd()))
+            return {{}, Refusal::RightsCannotBeCopied};
     }
-    if (FileResult filled = staged->fill(job.content, job.pendingPass); !filled.ok())
-        return filled;
-    const quint32 mode = exists ? job.found.identity.mode : quint32(0666 & ~CurrentUmask());
+    if (FileResult filled = staged->fill(request.content, request.pendingPass); !filled.ok())
+        return {filled};
+    const quint32 mode = exists ? request.found.identity.mode : quint32(0666 & ~CurrentUmask());
     bool rightsKept = true;
-    const FileResult finished =
-        staged->finish(job.content.size(), mode, exists ? place.original.get() : -1, &rightsKept);
-    facts->rightsCanBeCopied = rightsKept;
-    return finished;
+    const FileResult finished = staged->finish(request.content.size(), mode,
+                                               exists ? target.original.get() : -1, &rightsKept);
+    if (finished.ok() && !rightsKept)
+        return {{}, Refusal::RightsCannotBeCopied};
+    return {finished};
 }
 
 // There was no file: the complete new one takes the name, and a file that appeared meanwhile is
 // never replaced.
-Attempt WriteNewFile(const Place &place, StagedFile &staged)
+StrategyEnd WriteNewFile(const OpenedTarget &target, StagedFile &staged)
 {
-    const FileResult claimed = staged.claim(place.folder.get(), place.leaf);
+    const FileResult claimed = staged.claim(target.folder.get(), target.leaf);
     if (claimed.error() == FileResult::kNoUnnamedLinks)
-        return Learning(Learnt::NoUnnamedLinks);
+        return RefusedFor(Refusal::UnnamedFilesCannotBeNamed);
     if (claimed.error() == EEXIST)
-        return Ended(FileResult::changedMeanwhile());
+        return Finished(FileResult::changedMeanwhile());
     if (claimed.ok())
         staged.keep();
-    return Ended(claimed);
+    return Finished(claimed);
 }
 
 // The staged file takes a hidden name that tells it apart by its inode, and is exchanged with the
-// file at the place in one step, so that no moment exists at which the place is empty or an edit
+// file at the target in one step, so that no moment exists at which the name is empty or an edit
 // saved just before is replaced unseen: the file that comes out is checked, and goes back when it
 // is not the one found. Then it takes the backup name (or is dropped).
-Attempt Exchange(const Job &job, const Place &place, StagedFile &staged)
+StrategyEnd Exchange(const WriteRequest &request, const OpenedTarget &target, StagedFile &staged)
 {
-    const int folder = place.folder.get();
+    const int folder = target.folder.get();
     const QByteArray swap =
-        LeftoverName{place.leaf, LeftoverName::Role::Swap, job.keepsOriginal(), staged.inode()}
+        LeftoverName{target.leaf, LeftoverName::Role::Swap, request.keepsOriginal(), staged.inode()}
             .make();
     const FileResult named = staged.claim(folder, swap);
     if (named.error() == FileResult::kNoUnnamedLinks)
-        return Learning(Learnt::NoUnnamedLinks);
+        return RefusedFor(Refusal::UnnamedFilesCannotBeNamed);
     if (!named.ok())
-        return Ended(named);
-    if (!StillAsFound(place, job.found))
-        return Ended(FileResult::changedMeanwhile());
-    if (sys::RenameAt2(folder, swap.constData(), folder, place.leaf.constData(), RENAME_EXCHANGE) !=
-        0) {
+        return Finished(named);
+    if (!StillAsFound(request, target))
+        return Finished(FileResult::changedMeanwhile());
+    if (sys::RenameAt2(folder, swap.constData(), folder, target.leaf.constData(),
+                       RENAME_EXCHANGE) != 0) {
         // A mount point, or two file systems: the name cannot be given to another file.
         if (errno == EBUSY || errno == EXDEV)
-            return Learning(Learnt::NameFixed);
+            return RefusedFor(Refusal::NameCannotBeReplaced);
         if (Unsupported(errno))
-            return Learning(Learnt::NoExchange);
-        return Ended(LastError());
+            return RefusedFor(Refusal::NoExchange);
+        return Finished(LastError());
     }
     Descriptor out;
     if (OpenRegularAt(folder, swap, O_RDONLY, &out).ok() &&
-        IsTheOriginal(out.get(), job.found, job.pendingPass)) {
+        IsTheOriginal(out.get(), request.found, request.pendingPass)) {
         staged.keep();
-        return FinishOriginal(job, place, swap);
+        return FinishOriginal(request, target, swap);
     }
     // Saved by another program just before: its file goes back, if the new one still holds the
-    // place; otherwise the place has been replaced since, and what came out is kept under a name
+    // name; otherwise the name has been replaced since, and what came out is kept under a name
     // the report gives.
-    if (!staged.isAt(folder, place.leaf))
-        return EndedWithOtherText(FileResult::changedMeanwhile(), KeepUnderAName(job, place, swap));
-    if (sys::RenameAt2(folder, swap.constData(), folder, place.leaf.constData(), RENAME_EXCHANGE) !=
-        0) {
-        // The new file holds the place, made from the version before the other program's, whose
+    if (!staged.isAt(folder, target.leaf))
+        return FinishedWithOtherText(FileResult::changedMeanwhile(),
+                                     KeepDisplacedFile(request, target, swap));
+    if (sys::RenameAt2(folder, swap.constData(), folder, target.leaf.constData(),
+                       RENAME_EXCHANGE) != 0) {
+        // The new file holds the name, made from the version before the other program's, whose
         // file keeps a name the report gives.
         const FileResult undo = FileResult::damaged(errno);
         staged.keep();
-        return EndedWithOtherText(undo, KeepUnderAName(job, place, swap));
+        return FinishedWithOtherText(undo, KeepDisplacedFile(request, target, swap));
     }
     staged.withdraw();
-    return Ended(FileResult::changedMeanwhile());
+    return Finished(FileResult::changedMeanwhile());
 }
 
-// Where names cannot be exchanged: the old file is moved aside to a hidden name and checked there
-// to the byte, the new file then takes the free name, never replacing one, and the old file is
-// checked once more, since a program that writes in place keeps writing to the file it opened.
-// Wherever anything changed, the other program's file is put back under the name.
-Attempt RenameAside(const Job &job, const Place &place, StagedFile &staged)
+// Where names cannot be exchanged: the old file is moved aside, in one rename, to a fresh hidden
+// name and checked there to the byte; the new file then takes the free name, never replacing one,
+// and the old file is checked once more, since a program that writes in place keeps writing to
+// the file it opened. Wherever anything changed, the other program's file is put back under the
+// name. The move aside is never a link and an unlink: an edit saved by rename between the two
+// would be unlinked.
+StrategyEnd MoveAside(const WriteRequest &request, const OpenedTarget &target, StagedFile &staged)
 {
-    const int folder = place.folder.get();
-    if (!StillAsFound(place, job.found))
-        return Ended(FileResult::changedMeanwhile());
+    const int folder = target.folder.get();
+    if (!StillAsFound(request, target))
+        return Finished(FileResult::changedMeanwhile());
     const QByteArray aside =
-        LeftoverName{place.leaf, LeftoverName::Role::Aside, job.keepsOriginal()}.make();
-    if (FileResult moved = MoveNoReplace(folder, place.leaf, folder, aside); !moved.ok()) {
+        LeftoverName{target.leaf, LeftoverName::Role::Aside, request.keepsOriginal()}.make();
+    if (FileResult moved = MoveToFreshName(folder, target.leaf, aside); !moved.ok()) {
         if (moved.error() == EBUSY || moved.error() == EXDEV)
-            return Learning(Learnt::NameFixed);
+            return RefusedFor(Refusal::NameCannotBeReplaced);
         if (Unsupported(moved.error()))
-            return Learning(Learnt::NoMoveAside);
-        return Ended(moved);
+            return RefusedFor(Refusal::NoMoveAside);
+        return Finished(moved);
     }
     const auto putBack = [&] {
-        if (!MoveNoReplace(folder, aside, folder, place.leaf).ok())
-            return KeepUnderAName(job, place, aside);
+        if (!MoveNoReplace(folder, aside, folder, target.leaf).ok())
+            return KeepDisplacedFile(request, target, aside);
+        SyncFolder(folder);
         return QString();
     };
     Descriptor out;
     if (!OpenRegularAt(folder, aside, O_RDONLY, &out).ok() ||
-        !IsTheOriginal(out.get(), job.found, job.pendingPass))
-        return EndedWithOtherText(FileResult::changedMeanwhile(), putBack());
-    const FileResult claimed = staged.claim(folder, place.leaf);
+        !IsTheOriginal(out.get(), request.found, request.pendingPass))
+        return FinishedWithOtherText(FileResult::changedMeanwhile(), putBack());
+    const FileResult claimed = staged.claim(folder, target.leaf);
     if (claimed.error() == EEXIST) {
         // Another program saved under the name meanwhile, and its file stays; the old one is
         // still the version found.
-        if (!job.keepsOriginal()) {
+        if (!request.keepsOriginal()) {
             sys::UnlinkAt(folder, aside.constData(), 0);
-            return Ended(FileResult::changedMeanwhile());
+            return Finished(FileResult::changedMeanwhile());
         }
-        return Ended(FileResult::changedMeanwhile(), KeepUnderAName(job, place, aside));
+        return Finished(FileResult::changedMeanwhile(), KeepDisplacedFile(request, target, aside));
     }
     if (!claimed.ok()) {
         const QString kept = putBack();
         if (kept.isEmpty()) {
             if (claimed.error() == FileResult::kNoUnnamedLinks)
-                return Learning(Learnt::NoUnnamedLinks);
-            return Ended(claimed);
+                return RefusedFor(Refusal::UnnamedFilesCannotBeNamed);
+            return Finished(claimed);
         }
         // The old file could not go back under its name: it is where `kept` says.
-        return Ended(FileResult::damaged(claimed.error()), kept);
+        return Finished(FileResult::damaged(claimed.error()), kept);
     }
     staged.keep();
-    if (!IsTheOriginal(out.get(), job.found, job.pendingPass)) {
+    if (!IsTheOriginal(out.get(), request.found, request.pendingPass)) {
         // Written to where it was moved: the other program's file takes the name back from the
         // new one.
-        if (staged.isAt(folder, place.leaf) &&
-            sys::RenameAt2(folder, aside.constData(), folder, place.leaf.constData(), 0) == 0)
-            return Ended(FileResult::changedMeanwhile());
-        return EndedWithOtherText(FileResult::changedMeanwhile(),
-                                  KeepUnderAName(job, place, aside));
+        if (staged.isAt(folder, target.leaf) &&
+            sys::RenameAt2(folder, aside.constData(), folder, target.leaf.constData(), 0) == 0) {
+            SyncFolder(folder);
+            return Finished(FileResult::changedMeanwhile());
+        }
+        return FinishedWithOtherText(FileResult::changedMeanwhile(),
+                                     KeepDisplacedFile(request, target, aside));
     }
-    return FinishOriginal(job, place, aside);
+    return FinishOriginal(request, target, aside);
 }
 
-// A complete new file under a hidden name of its own beside the place, with the mode given: like
+// A complete new file under a hidden name of its own beside the target, with the mode given: like
 // any new file, it is never found half written.
-FileResult WriteHiddenFile(const Place &place, const QByteArray &name, const QByteArray &bytes,
-                           quint32 mode, const PendingPass &pendingPass)
+FileResult WriteHiddenFile(const OpenedTarget &target, const QByteArray &name,
+                           const QByteArray &bytes, quint32 mode, const PendingPass &pendingPass)
 {
     FileIdentity attributes;
     attributes.mode = mode;
     return WriteCompleteFile(
-        place.folder.get(), place.leaf, bytes, attributes, false, -1,
-        [&](StagedFile &file) { return file.claim(place.folder.get(), name); }, pendingPass);
+        target.folder.get(), target.leaf, bytes, attributes, false, -1,
+        [&](StagedFile &file) { return file.claim(target.folder.get(), name); }, pendingPass);
 }
 
 // The mark beside a file written in place: it names the complete copy the file is put back from,
 // should the write be cut short. Synced, name and all, before the write starts.
-FileResult WriteMark(const Place &place, const QString &copyPath)
+FileResult WriteMark(const OpenedTarget &target, const QString &copyPath)
 {
-    const QByteArray name = LeftoverName{place.leaf, LeftoverName::Role::Mark}.make();
-    if (FileResult written = WriteHiddenFile(place, name, Native(copyPath), 0600, {});
+    const QByteArray name = LeftoverName{target.leaf, LeftoverName::Role::Mark}.make();
+    if (FileResult written = WriteHiddenFile(target, name, Native(copyPath), 0600, {});
         !written.ok())
         return written;
-    SyncFolder(place.folder.get());
+    SyncFolder(target.folder.get());
     return {};
 }
 
-void RemoveMark(const Place &place)
+void RemoveMark(const OpenedTarget &target)
 {
-    const QByteArray name = LeftoverName{place.leaf, LeftoverName::Role::Mark}.make();
-    sys::UnlinkAt(place.folder.get(), name.constData(), 0);
-    SyncFolder(place.folder.get());
+    const QByteArray name = LeftoverName{target.leaf, LeftoverName::Role::Mark}.make();
+    sys::UnlinkAt(target.folder.get(), name.constData(), 0);
+    SyncFolder(target.folder.get());
 }
 
 // The old content, mode and time back after a failed write in place; true when they are there.
@@ -375,12 +416,13 @@ bool PutBack(int fd, const QByteArray &old, const FileIdentity &before,
 // The file written over, after room for all of it is reserved, and read back. A failure puts the
 // old content back; an edit saved by rename over the name meanwhile gets its old text back too, as
 // the name no longer shows it.
-FileResult WriteOver(const Job &job, const Place &place, int fd)
+FileResult WriteOver(const WriteRequest &request, const OpenedTarget &target, int fd)
 {
-    const FileIdentity &found = job.found.identity;
+    const FileIdentity &found = request.found.identity;
     // Room for the whole new content first, so that a full disk fails before anything changes.
     // The room is taken without changing the file's size, so a refusal leaves the file as it was.
-    if (sys::Fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, std::max<qint64>(job.content.size(), 1)) != 0 &&
+    if (sys::Fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, std::max<qint64>(request.content.size(), 1)) !=
+            0 &&
         !Unsupported(errno)) {
         const FileResult failed = LastError();
         // Gives back what was taken beyond the end, and the time that this touches.
@@ -390,22 +432,21 @@ FileResult WriteOver(const Job &job, const Place &place, int fd)
     }
     FileResult status = ::lseek(fd, 0, SEEK_SET) == 0 ? FileResult{} : LastError();
     if (status.ok())
-        status = WriteContent(fd, job.content, job.pendingPass);
-    if (status.ok() && sys::Ftruncate(fd, job.content.size()) != 0)
+        status = WriteContent(fd, request.content, request.pendingPass);
+    if (status.ok() && sys::Ftruncate(fd, request.content.size()) != 0)
         status = LastError();
     if (status.ok())
         RestoreMode(fd, found);
     if (status.ok())
         status = Sync(fd);
-    if (status.ok() && !HoldsContent(fd, job.content, job.pendingPass))
+    if (status.ok() && !HoldsContent(fd, request.content, request.pendingPass))
         status = Errno(EIO);
-    FileIdentity there;
-    const bool renamedOver = status.ok() && (!StatAt(place.folder.get(), place.leaf, &there).ok() ||
-                                             !there.sameFile(found));
+    const bool renamedOver =
+        status.ok() && !IsStillUnderName(target.folder.get(), target.leaf, request.found);
     if (status.ok() && !renamedOver)
         return {};
     const int error = renamedOver ? EIO : status.error();
-    if (!PutBack(fd, job.found.bytes, found, job.pendingPass))
+    if (!PutBack(fd, request.found.bytes, found, request.pendingPass))
         return FileResult::damaged(error);
     return renamedOver ? FileResult::changedMeanwhile() : status;
 }
@@ -413,54 +454,53 @@ FileResult WriteOver(const Job &job, const Place &place, int fd)
 // The file itself written over, so that its other names, owner, rights and name stay: after a
 // complete copy of it (the backup, or a hidden copy where none is kept) and a mark that names the
 // copy, which the next run puts it back from if the write is cut short.
-Attempt WriteInPlace(const Job &job, const Place &place)
+StrategyEnd WriteInPlace(const WriteRequest &request, const OpenedTarget &target)
 {
     Descriptor fd;
-    if (FileResult opened = OpenRegularAt(place.folder.get(), place.leaf, O_RDWR, &fd);
+    if (FileResult opened = OpenRegularAt(target.folder.get(), target.leaf, O_RDWR, &fd);
         !opened.ok())
-        return Ended(opened.error() == ENOENT ? FileResult::changedMeanwhile() : opened);
-    FileIdentity opened;
-    if (!FileStat(fd.get(), &opened).ok() || !opened.sameVersion(job.found.identity) ||
-        !HoldsBytes(fd.get(), job.found.bytes, job.pendingPass))
-        return Ended(FileResult::changedMeanwhile());
+        return Finished(opened.error() == ENOENT ? FileResult::changedMeanwhile() : opened);
+    if (!IsTheOriginal(fd.get(), request.found, request.pendingPass))
+        return Finished(FileResult::changedMeanwhile());
 
     QString copyPath;
     QByteArray hiddenCopy;
-    if (job.keepsOriginal()) {
+    if (request.keepsOriginal()) {
         QString name;
         if (FileResult copied = WriteNewFileUnderFreeName(
-                QFile::decodeName(job.backupFolder), *job.naming, job.first, job.found.bytes,
-                job.found.identity, place.original.get(), &name, job.pendingPass);
+                QFile::decodeName(request.backupFolder), *request.naming, request.first,
+                request.found.bytes, request.found.identity, target.original.get(), &name,
+                request.pendingPass);
             !copied.ok()) {
-            Attempt attempt = Ended(copied);
-            attempt.result.backupFailed = true;
-            return attempt;
+            StrategyEnd end = Finished(copied);
+            end.result.backupFailed = true;
+            return end;
         }
-        copyPath = QFile::decodeName(job.backupFolder + '/' + Native(name));
+        copyPath = QFile::decodeName(request.backupFolder + '/' + Native(name));
     } else {
-        hiddenCopy = LeftoverName{place.leaf, LeftoverName::Role::Copy}.make();
+        hiddenCopy = LeftoverName{target.leaf, LeftoverName::Role::Copy}.make();
         if (FileResult copied =
-                WriteHiddenFile(place, hiddenCopy, job.found.bytes, 0600, job.pendingPass);
+                WriteHiddenFile(target, hiddenCopy, request.found.bytes, 0600, request.pendingPass);
             !copied.ok())
-            return Ended(copied);
-        copyPath = place.pathOf(hiddenCopy);
+            return Finished(copied);
+        copyPath = target.pathOf(hiddenCopy);
     }
     const auto dropCopy = [&] {
         if (!hiddenCopy.isEmpty())
-            sys::UnlinkAt(place.folder.get(), hiddenCopy.constData(), 0);
+            sys::UnlinkAt(target.folder.get(), hiddenCopy.constData(), 0);
     };
-    const QString backupPath = job.keepsOriginal() ? copyPath : QString();
-    if (FileResult marked = WriteMark(place, copyPath); !marked.ok()) {
+    const QString backupPath = request.keepsOriginal() ? copyPath : QString();
+    if (FileResult marked = WriteMark(target, copyPath); !marked.ok()) {
         dropCopy();
-        return Ended(marked, backupPath);
+        return Finished(marked, backupPath);
     }
-    const FileResult written = WriteOver(job, place, fd.get());
+    const FileResult written = WriteOver(request, target, fd.get());
     // Damaged: the mark stays, and the next run puts the file back from the copy.
     if (written.outcome() == FileOutcome::Damaged)
-        return Ended(written, copyPath);
-    RemoveMark(place);
+        return Finished(written, copyPath);
+    RemoveMark(target);
     dropCopy();
-    return Ended(written.ok() ? fd.close() : written, backupPath);
+    return Finished(written.ok() ? fd.close() : written, backupPath);
 }
 
 // True when one of the page's backup names in folder is the file: a backup that shares the page's
@@ -486,121 +526,83 @@ bool SharesWithBackup(const QByteArray &folder, const BackupNaming &naming,
     return shares;
 }
 
-// Chooses a strategy from the facts, stages the new file where the strategy needs one, runs it,
-// and chooses again whenever a strategy learns that the file system or the file does not allow it.
-WriteResult Write(const Job &job)
+// Chooses a strategy from the facts, once a turn: stages the new file where the strategy needs one
+// and the file staged does not fit the facts, runs the strategy, and learns from whatever refuses.
+WriteResult Write(const WriteRequest &request)
 {
-    Place place;
-    if (FileResult opened = OpenPlace(job.found, &place); !opened.ok()) {
+    OpenedTarget target;
+    if (FileResult opened = OpenTarget(request.found, request.pendingPass, &target); !opened.ok()) {
         WriteResult result;
         result.status = opened;
         return result;
     }
     // A backup name too long for the folder would only fail once the file is replaced.
-    if (job.keepsOriginal() && Native(job.naming->name(job.first)).size() > NAME_MAX) {
+    if (request.keepsOriginal() && Native(request.naming->name(request.first)).size() > NAME_MAX) {
         WriteResult result;
         result.status = Errno(ENAMETOOLONG);
         result.backupFailed = true;
         return result;
     }
     WriteFacts facts;
-    facts.exists = job.found.exists;
-    const FileIdentity &found = job.found.identity;
-    facts.hasOtherNames =
-        job.found.exists && found.linkCount > 1 &&
-        !(job.keepsOriginal() && SharesWithBackup(job.backupFolder, *job.naming, found));
-    if (job.keepsOriginal()) {
+    facts.exists = request.found.exists;
+    const FileIdentity &found = request.found.identity;
+    facts.hasOtherNames = request.found.exists && found.linkCount > 1 &&
+                          !(request.keepsOriginal() &&
+                            SharesWithBackup(request.backupFolder, *request.naming, found));
+    if (request.keepsOriginal()) {
         FileIdentity backupFolder;
         facts.oldFileCanBeBackup =
-            StatFile(QFile::decodeName(job.backupFolder), &backupFolder).ok() &&
+            StatFile(QFile::decodeName(request.backupFolder), &backupFolder).ok() &&
             backupFolder.device == found.device;
     }
     StagedFile staged;
-    bool staging = false;
-    bool unnamed = true;
     for (;;) {
         const WriteStrategy strategy = ChooseWriteStrategy(facts);
-        Attempt attempt;
+        StrategyEnd end;
         if (strategy == WriteStrategy::InPlace) {
             staged.withdraw();
-            attempt = WriteInPlace(job, place);
+            end = WriteInPlace(request, target);
+        } else if (!staged.complete() || (staged.unnamed() && !facts.unnamedFilesCanBeNamed)) {
+            const StageEnd stage = Stage(request, target, facts, &staged);
+            if (!stage.status.ok()) {
+                WriteResult result;
+                result.strategy = strategy;
+                result.status = stage.status;
+                return result;
+            }
+            Learn(stage.refused, &facts);
+            continue;
+        } else if (strategy == WriteStrategy::NewFile) {
+            end = WriteNewFile(target, staged);
+        } else if (strategy == WriteStrategy::Exchange) {
+            end = Exchange(request, target, staged);
         } else {
-            if (!staging) {
-                if (FileResult staged_ = Stage(job, place, unnamed, &facts, &staged);
-                    !staged_.ok()) {
-                    WriteResult result;
-                    result.strategy = strategy;
-                    result.status = staged_;
-                    return result;
-                }
-                staging = true;
-                if (ChooseWriteStrategy(facts) != strategy)
-                    continue;
-            }
-            switch (strategy) {
-            case WriteStrategy::NewFile:
-                attempt = WriteNewFile(place, staged);
-                break;
-            case WriteStrategy::Exchange:
-                attempt = Exchange(job, place, staged);
-                break;
-            case WriteStrategy::RenameAside:
-                attempt = RenameAside(job, place, staged);
-                break;
-            case WriteStrategy::InPlace:
-                break;
-            }
+            end = MoveAside(request, target, staged);
         }
-        switch (attempt.learnt) {
-        case Learnt::Nothing:
-            attempt.result.strategy = strategy;
-            return attempt.result;
-        case Learnt::NoExchange:
-            facts.canExchange = false;
-            break;
-        case Learnt::NoMoveAside:
-            facts.canMoveAside = false;
-            break;
-        case Learnt::NameFixed:
-            facts.nameCanBeReplaced = false;
-            break;
-        case Learnt::NoUnnamedLinks:
-            unnamed = false;
-            staging = false;
-            break;
+        if (end.refused == Refusal::None) {
+            end.result.strategy = strategy;
+            // Every name given is on the disk before the write is done: the folder's, and the
+            // backup's where it lies elsewhere (synced as it was given).
+            SyncFolder(target.folder.get());
+            return end.result;
         }
+        Learn(end.refused, &facts);
     }
 }
 
 } // namespace
 
-FileResult FindFile(const QString &path, FoundFile *found, const PendingPass &pendingPass)
-{
-    *found = FoundFile();
-    const FileResult looked = FindTarget(path, &found->target, &found->identity);
-    if (looked.error() == ENOENT)
-        return {};
-    if (!looked.ok())
-        return looked;
-    if (FileResult read =
-            ReadRegularFile(found->target, &found->bytes, &found->identity, pendingPass);
-        !read.ok())
-        return read;
-    found->exists = true;
-    return {};
-}
-
 WriteResult ReplaceFile(const FoundFile &found, const FileContent &content,
                         const PendingPass &pendingPass)
 {
-    return Write(Job{found, content, nullptr, {}, 0, pendingPass});
+    return Write(WriteRequest{found, content, nullptr, {}, 0, pendingPass});
 }
 
 WriteResult BackUpAndReplace(const FoundFile &found, const FileContent &content,
                              const QString &backupFolder, const BackupNaming &naming, qint64 first,
                              const PendingPass &pendingPass)
 {
-    return Write(Job{found, content, &naming, Native(backupFolder), first, pendingPass});
+    return Write(WriteRequest{found, content, &naming, Native(backupFolder), first, pendingPass});
 }
 
 Outcome OutcomeOf(const WriteResult &written)

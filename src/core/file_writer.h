@@ -2,6 +2,7 @@
 
 #include "core/backup_naming.h"
 #include "core/file_io.h"
+#include "core/found_file.h"
 #include "core/outcome.h"
 #include "core/write_strategy.h"
 
@@ -11,24 +12,46 @@
 // The writing side of the file operations: a file's new content takes its place by one of the
 // strategies of write_strategy.h, chosen from what the file and its file system allow, so that at
 // every moment the file is its old or its new content, an edit another program saves meanwhile is
-// never lost, the file keeps its owner, group, permission bits, rights and other names, and a kill
-// leaves only hidden names that the next run in the folder puts right (leftover_recovery.h).
+// never lost, the file keeps its owner, group, permission bits, rights and other names, every name
+// given is on the disk before the write is done, and a kill leaves only hidden names that the next
+// run in the folder puts right (leftover_recovery.h).
+//
+// The strategies, their calls in order, what a kill can leave after each call, and what the next
+// run does with it (<leaf> is the file's name, <r> a random text, <k> b where the old content is
+// kept as a backup and d where it is dropped):
+//
+// NewFile   1 stage the new file: unnamed, or as .<leaf>.lumivu-part-<r>; fill, sync
+//           2 give it <leaf>, never replacing a name; sync the folder
+//   after 1: nothing, or the part, which the next run removes.
+//
+// Exchange  1 stage the new file as above
+//           2 name it .<leaf>.lumivu-swap<k><inode>-<r>, <inode> its own
+//           3 check <leaf> is still the file found; exchange the two names
+//           4 check what came out to the byte (or exchange back when it is another program's)
+//           5 the old file takes the first free backup name (b) or is removed (d); sync the folder
+//   after 2: the swap name holds the new file (the inode in its name): removed.
+//   after 3: the swap name holds the old file: it becomes the first free backup (b), or is
+//            removed (d).
+//
+// MoveAside 1 stage the new file as above
+//           2 check <leaf>; move it, in one rename, to .<leaf>.lumivu-aside<k>-<r>
+//           3 check the moved file to the byte; give the new file <leaf>, never replacing a name
+//           4 check the moved file again; it takes the first free backup name (b) or is removed
+//             (d); sync the folder
+//   after 2: <leaf> is free and the aside name holds the old file: it goes back under <leaf>.
+//   after 3: <leaf> holds the new file: the old one becomes a backup (b), or is removed (d).
+//
+// InPlace   1 a complete copy of the old content: the backup, or .<leaf>.lumivu-copy-<r>
+//           2 the mark .<leaf>.lumivu-mark, naming the copy, synced with its folder
+//           3 the file written over, synced and read back
+//           4 the mark and a hidden copy removed
+//   after 1: a backup stays; a hidden copy is removed.
+//   after 2 and 3: the file is put back from the copy the mark names, and the mark removed.
+//
+// Another program's file that cannot go back under <leaf> keeps a backup name, or takes
+// .<leaf>.lumivu-kept-<r>, which no run removes.
 namespace lumivu
 {
-
-// The file a write starts from, as first looked at: whether there was one, where its chain of
-// links ends, how it stood and what it held. The write replaces only this version: a file that
-// differs from it by then, or that appears where there was none, is left as it is.
-struct FoundFile {
-    bool exists = false;
-    QString target; // the end of the chain of links, where the file is (or is to be) written
-    FileIdentity identity;
-    QByteArray bytes;
-};
-
-// Looks at the file at path (through its links) and reads it when there is one. Anything but a
-// regular file is refused; a file that does not exist is found as none.
-FileResult FindFile(const QString &path, FoundFile *found, const PendingPass &pendingPass = {});
 
 // What a write did.
 struct WriteResult {

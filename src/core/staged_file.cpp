@@ -19,6 +19,7 @@ FileResult StagedFile::create(int folder, const QByteArray &leaf, bool unnamed)
     withdraw();
     m_fd.reset();
     m_unnamed = false;
+    m_complete = false;
     if (unnamed) {
         m_fd.reset(sys::OpenAt(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
         // A system that does not know the flag says EISDIR.
@@ -26,6 +27,7 @@ FileResult StagedFile::create(int folder, const QByteArray &leaf, bool unnamed)
             return LastError();
         m_unnamed = m_fd.valid();
     }
+    m_stagedUnnamed = m_unnamed;
     while (!m_fd.valid()) {
         const QByteArray name = LeftoverName{leaf, LeftoverName::Role::Part}.make();
         m_fd.reset(
@@ -66,7 +68,10 @@ FileResult StagedFile::finish(qint64 size, quint32 mode, int rightsFrom, bool *r
     FileIdentity now;
     if (FileResult stat = FileStat(fd(), &now); !stat.ok())
         return stat;
-    return now.size == size ? FileResult{} : Errno(EIO);
+    if (now.size != size)
+        return Errno(EIO);
+    m_complete = true;
+    return {};
 }
 
 FileResult StagedFile::claim(int folder, const QByteArray &name)
@@ -83,14 +88,14 @@ FileResult StagedFile::claim(int folder, const QByteArray &name)
 FileResult StagedFile::claimFree(int folder, const BackupNaming &naming, qint64 first,
                                  QString *claimed)
 {
-    for (qint64 k = first;; ++k) {
-        const QString candidate = naming.name(k);
-        const FileResult taken = claim(folder, Native(candidate));
-        if (taken.ok())
-            *claimed = candidate;
-        if (taken.error() != EEXIST)
-            return taken;
-    }
+    FileResult taken;
+    const qint64 k = naming.firstFree(first, [&](const QString &candidate) {
+        taken = claim(folder, Native(candidate));
+        return taken.error() == EEXIST;
+    });
+    if (taken.ok())
+        *claimed = naming.name(k);
+    return taken;
 }
 
 bool StagedFile::isAt(int folder, const QByteArray &name) const
@@ -162,12 +167,16 @@ FileResult WriteNewFileUnderFreeName(const QString &folder, const BackupNaming &
     if (FileResult opened = OpenFolder(Native(folder), &folderFd); !opened.ok())
         return opened;
     // The rights are carried where they can be: a backup is still a backup without them.
-    return WriteCompleteFile(
+    const FileResult written = WriteCompleteFile(
         folderFd.get(), Native(naming.pageName()), bytes, attributes, true, rightsFrom,
         [&](StagedFile &staged) {
             return staged.claimFree(folderFd.get(), naming, first, claimedName);
         },
         pendingPass);
+    // The backup's name on the disk before anything relies on it.
+    if (written.ok())
+        SyncFolder(folderFd.get());
+    return written;
 }
 
 } // namespace lumivu

@@ -26,6 +26,10 @@ public:
     // from the start (where an unnamed file could not be named afterwards).
     FileResult create(int folder, const QByteArray &leaf, bool unnamed = true);
     bool created() const { return m_fd.valid(); }
+    // Filled and finished: ready to take a name.
+    bool complete() const { return m_complete; }
+    // Staged without a name (it may still have none, or have taken one since).
+    bool unnamed() const { return m_stagedUnnamed; }
     int fd() const { return m_fd.get(); }
     quint64 inode() const { return m_self.inode; }
 
@@ -60,8 +64,10 @@ private:
 
     file_primitives::Descriptor m_fd;
     FileIdentity m_self;
-    bool m_unnamed = false; // has never had a name
-    int m_folder = -1;      // where the file has a name that is not yet its own for good
+    bool m_unnamed = false;       // has never had a name
+    bool m_stagedUnnamed = false; // was made without one
+    bool m_complete = false;
+    int m_folder = -1; // where the file has a name that is not yet its own for good
     QByteArray m_name;
 };
 

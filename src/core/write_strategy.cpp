@@ -14,7 +14,7 @@ WriteStrategy ChooseWriteStrategy(const WriteFacts &facts)
         return WriteStrategy::InPlace;
     if (facts.canExchange)
         return WriteStrategy::Exchange;
-    return facts.canMoveAside ? WriteStrategy::RenameAside : WriteStrategy::InPlace;
+    return facts.canMoveAside ? WriteStrategy::MoveAside : WriteStrategy::InPlace;
 }
 
 } // namespace lumivu

@@ -329,15 +329,13 @@ void TestFileIo::replaceWithAnEditAtEveryStep_data()
     for (const auto &step : steps) {
         QTest::addRow("saved by rename before %s", step.step)
             << step.call << Edit::SaveByRename << FileOutcome::ChangedMeanwhile << edited;
+        // Only the bytes tell a change: a touch changes none, and the save goes on.
         QTest::addRow("touched before %s", step.step)
-            << step.call << Edit::Touch << FileOutcome::ChangedMeanwhile << kOld;
-        // Between the last look and the exchange itself, a write in place that puts the time back
-        // is the one edit nothing can see: the exchange changes the status time too.
-        if (std::string_view(step.call) != "renameat2") {
-            QTest::addRow("written over, time put back, before %s", step.step)
-                << step.call << Edit::WriteInPlaceTimePutBack << FileOutcome::ChangedMeanwhile
-                << edited;
-        }
+            << step.call << Edit::Touch << FileOutcome::Done << kNew;
+        // Even right before the exchange: the file that comes out is read again to the byte.
+        QTest::addRow("written over, time put back, before %s", step.step)
+            << step.call << Edit::WriteInPlaceTimePutBack << FileOutcome::ChangedMeanwhile
+            << edited;
     }
     // Once exchanged, the save is done: an edit after it is the newest version, and stays.
     QTest::newRow("saved by rename once exchanged")
@@ -478,7 +476,7 @@ void TestFileIo::replaceWhereTheNameCannotBeReplaced_data()
     QTest::newRow("a mount point") << EBUSY << WriteStrategy::InPlace;
     QTest::newRow("another file system") << EXDEV << WriteStrategy::InPlace;
     // Moved aside, checked, and the new file named.
-    QTest::newRow("no exchange on this file system") << EINVAL << WriteStrategy::RenameAside;
+    QTest::newRow("no exchange on this file system") << EINVAL << WriteStrategy::MoveAside;
 }
 
 void TestFileIo::replaceWhereTheNameCannotBeReplaced()

@@ -933,14 +933,12 @@ void TestPageEnabler::enablePageWithAnEventAtEveryStep_data()
     for (const auto &step : steps) {
         QTest::addRow("saved by rename before %s", step.step)
             << step.call << Event::EditByRename << OutcomeKind::ChangedMeanwhile;
+        // Only the bytes tell a change: a touch changes none, and the page is enabled.
         QTest::addRow("touched before %s", step.step)
-            << step.call << Event::Touch << OutcomeKind::ChangedMeanwhile;
-        // Between the last look and the exchange itself, a write in place that puts the time back
-        // is the one edit nothing can see: the exchange changes the status time too.
-        if (std::string_view(step.call) != "renameat2") {
-            QTest::addRow("written over, time put back, before %s", step.step)
-                << step.call << Event::EditInPlaceTimePutBack << OutcomeKind::ChangedMeanwhile;
-        }
+            << step.call << Event::Touch << OutcomeKind::Done;
+        // Even right before the exchange: the file that comes out is read again to the byte.
+        QTest::addRow("written over, time put back, before %s", step.step)
+            << step.call << Event::EditInPlaceTimePutBack << OutcomeKind::ChangedMeanwhile;
     }
     QTest::newRow("another copy claims the backup name")
         << "linkat" << Event::BackupNameClaimed << OutcomeKind::Done;
@@ -996,7 +994,8 @@ void TestPageEnabler::enablePageWithAnEventAtEveryStep()
         }
         break;
     case Event::Touch:
-        expected = {{"index.html", "file " + kPage}};
+        expected = {{"index.html", "file " + RewritePageText(kPage)},
+                    {"index.html.bak0", "file " + kPage}};
         break;
     case Event::BackupNameClaimed:
         expected = {{"index.html", "file " + RewritePageText(kPage)},

@@ -15,8 +15,8 @@ char *toString(WriteStrategy strategy)
         return qstrdup("NewFile");
     case WriteStrategy::Exchange:
         return qstrdup("Exchange");
-    case WriteStrategy::RenameAside:
-        return qstrdup("RenameAside");
+    case WriteStrategy::MoveAside:
+        return qstrdup("MoveAside");
     case WriteStrategy::InPlace:
         return qstrdup("InPlace");
     }
@@ -53,7 +53,7 @@ private slots:
         QTest::newRow("exchange without move aside")
             << WriteFacts{.canMoveAside = false} << WriteStrategy::Exchange;
         QTest::newRow("no exchange: move aside")
-            << WriteFacts{.canExchange = false} << WriteStrategy::RenameAside;
+            << WriteFacts{.canExchange = false} << WriteStrategy::MoveAside;
         QTest::newRow("neither exchange nor move aside")
             << WriteFacts{.canExchange = false, .canMoveAside = false} << WriteStrategy::InPlace;
 

@@ -218,7 +218,7 @@ private slots:
     void feedChangedDuringTheSaveIsLeftAndSaid_data()
     {
         QTest::addColumn<bool>("existed");
-        QTest::newRow("an existing feed touched") << true;
+        QTest::newRow("an existing feed written over") << true;
         QTest::newRow("a feed made by another program") << false;
     }
     void feedChangedDuringTheSaveIsLeftAndSaid()
@@ -232,12 +232,8 @@ private slots:
         {
             // Right before the new feed would take the file's place or name.
             const BeforeCall other(existed ? "renameat2" : "linkat", 1, [&] {
-                const struct timespec later[2] = {{0, UTIME_NOW}, {::time(nullptr) + 100, 0}};
-                if (existed)
-                    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(target).constData(), later, 0),
-                             0);
-                else
-                    QVERIFY(WriteFileBytes(target, "another program's feed"));
+                QVERIFY(
+                    WriteFileBytes(target, existed ? "the feed edited" : "another program's feed"));
             });
             pressGo();
         }
@@ -246,7 +242,7 @@ private slots:
                              "\": another program changed the file while it was being saved, and "
                              "it was left as it is.\nPlease try again."});
         QCOMPARE(ReadFileBytes(target),
-                 existed ? QByteArray("the old feed") : QByteArray("another program's feed"));
+                 existed ? QByteArray("the feed edited") : QByteArray("another program's feed"));
         QCOMPARE(
             QDir(dir().path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
             QStringList{"photos.rss"});
