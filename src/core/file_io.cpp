@@ -145,9 +145,18 @@ FileResult ReadRegularFile(const QString &path, QByteArray *bytes, FileIdentity 
         return read;
     if (FileResult stat = FileStat(fd.get(), identity); !stat.ok())
         return stat;
-    // Written to while it was read: the bytes are no version of the file, so they get an
-    // identity that no file has, and a later comparison reports the change.
-    if (!identity->sameVersion(before) || identity->size != bytes->size()) {
+    if (identity->sameVersion(before) && identity->size == bytes->size())
+        return {};
+    // The attributes moved while it was read: written to meanwhile, or only a cache that let go
+    // of what it held (a network or FUSE mount). Read once more: the same bytes again are that
+    // version; otherwise they are no version of the file, so they get an identity that no file
+    // has, and a later comparison reports the change.
+    QByteArray again;
+    FileIdentity after;
+    if (::lseek(fd.get(), 0, SEEK_SET) != 0 ||
+        !ReadAllFrom(fd.get(), identity->size, &again, pendingPass).ok() ||
+        !FileStat(fd.get(), &after).ok() || again != *bytes || !after.sameVersion(*identity) ||
+        after.size != bytes->size()) {
         identity->device = 0;
         identity->inode = 0;
     }

@@ -7,12 +7,14 @@
 #include "core/work_folders.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <optional>
 
@@ -414,20 +416,48 @@ std::optional<BackupName> ChooseBackupName(const QString &pageName,
                                            const std::function<void()> &pendingPass)
 {
     const BackupNaming naming(pageName);
-    for (qint64 k = 0;; ++k) {
-        const QString candidate = naming.name(k);
-        if (!canMake(candidate))
-            return std::nullopt;
+    bool made = true;
+    const qint64 k = naming.firstFree(0, [&](const QString &candidate) {
+        made = canMake(candidate);
+        if (!made)
+            return false;
         if (pendingPass)
             pendingPass();
-        if (!exists(candidate))
-            return BackupName{candidate, k};
-    }
+        return exists(candidate);
+    });
+    if (!made)
+        return std::nullopt;
+    return BackupName{naming.name(k), k};
 }
 
 PageResult EnablePage(const QString &pagePath, const std::function<void()> &pendingPass,
                       RecoveredFolders *recovered)
 {
+    // One writer per folder, for the whole of the page: another copy of this application waits
+    // until the page is done, and this one waits for another's page, for a while. Both the folder
+    // of the page as listed, where the backup goes, and the folder of the file it leads to are
+    // held, and what a killed run left in them is put right before the page is looked at: a page
+    // that a kill left moved aside is back under its name first.
+    const QFileInfo pageInfo(pagePath);
+    const QString folder = pageInfo.absolutePath();
+    QStringList folders{folder};
+    QString target = pagePath;
+    // A chain of links that ends nowhere still names the folder its end would be in.
+    FileIdentity targetFile;
+    FindTarget(pagePath, &target, &targetFile);
+    folders << QFileInfo(target).absolutePath();
+    FolderLocks locks;
+    if (Outcome entered = EnterFolders(locks, folders, target, pendingPass, nullptr, recovered);
+        !entered.ok()) {
+        // A folder that is not there: the page is missing.
+        if (entered.kind == OutcomeKind::CannotLockFolder &&
+            (entered.error == ENOENT || entered.error == ENOTDIR))
+            return Failed(OutcomeKind::Missing, entered.error);
+        PageResult result;
+        result.outcome = entered;
+        return result;
+    }
+
     // Only a regular file is ever opened: a pipe named like a page would block the walk.
     FileIdentity listed;
     if (FileResult status = StatFile(pagePath, &listed); !status.ok())
@@ -435,28 +465,13 @@ PageResult EnablePage(const QString &pagePath, const std::function<void()> &pend
     if (!listed.isRegular())
         return Failed(OutcomeKind::NotRegularFile);
 
-    // One writer per folder, for the whole of the page: another copy of this application waits
-    // until the page is done, and this one waits for another's page, for a while. Both the folder
-    // of the page as listed, where the backup goes, and the folder of the file it leads to are
-    // held, and what a killed run left in them is put right first.
-    const QFileInfo pageInfo(pagePath);
-    const QString folder = pageInfo.absolutePath();
-    QStringList folders{folder};
-    QString target = pagePath;
-    if (FileIdentity targetFile; FindTarget(pagePath, &target, &targetFile).ok())
-        folders << QFileInfo(target).absolutePath();
-    FolderLocks locks;
-    if (Outcome entered = EnterFolders(locks, folders, target, pendingPass, nullptr, recovered);
-        !entered.ok()) {
-        PageResult result;
-        result.outcome = entered;
-        return result;
-    }
-
     // The backup lies beside the page as listed, also when the page is a link to a file elsewhere.
     // The name is chosen before the page is read: the search lets pending events run, and an
-    // edit saved meanwhile must be what is read.
-    const auto canMake = [&folder](const QString &) { return QFileInfo(folder).isDir(); };
+    // edit saved meanwhile must be what is read. A name is one that can be made there: the folder
+    // is still a folder, and the name fits in it.
+    const auto canMake = [&folder](const QString &candidate) {
+        return QFileInfo(folder).isDir() && QFile::encodeName(candidate).size() <= NAME_MAX;
+    };
     // A dangling link takes its name too: writing through it would put the backup somewhere else.
     const auto exists = [&folder](const QString &name) {
         const QFileInfo item(QDir(folder).filePath(name));
@@ -465,8 +480,12 @@ PageResult EnablePage(const QString &pagePath, const std::function<void()> &pend
     const BackupNaming naming(pageInfo.fileName());
     const std::optional<BackupName> backupName =
         ChooseBackupName(naming.pageName(), canMake, exists, pendingPass);
-    if (!backupName)
-        return Failed(OutcomeKind::NoBackup, QFileInfo::exists(folder) ? ENOTDIR : ENOENT);
+    if (!backupName) {
+        const QFileInfo folderInfo(folder);
+        return Failed(OutcomeKind::NoBackup, !folderInfo.exists()  ? ENOENT
+                                             : !folderInfo.isDir() ? ENOTDIR
+                                                                   : ENAMETOOLONG);
+    }
 
     FoundFile found;
     if (FileResult status = FindFile(pagePath, &found, pendingPass); !status.ok())

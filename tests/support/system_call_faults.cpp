@@ -128,6 +128,39 @@ int CachedFstatAt(int folder, const char *name, struct stat *st, int flags)
     return result;
 }
 
+// A write through the mount itself refreshes what the cache holds of that file, as the kernel does
+// for writes through a FUSE mount; what anyone else does is not seen.
+void Refresh(int fd, int result)
+{
+    struct stat st;
+    if (result >= 0 && ::fstat(fd, &st) == 0)
+        g_cache.erase({st.st_dev, st.st_ino});
+}
+ssize_t RefreshingWrite(int fd, const void *data, size_t size)
+{
+    const ssize_t written = g_beforeCache.write(fd, data, size);
+    Refresh(fd, int(written));
+    return written;
+}
+int RefreshingFtruncate(int fd, off_t length)
+{
+    const int result = g_beforeCache.ftruncate(fd, length);
+    Refresh(fd, result);
+    return result;
+}
+int RefreshingFchmod(int fd, mode_t mode)
+{
+    const int result = g_beforeCache.fchmod(fd, mode);
+    Refresh(fd, result);
+    return result;
+}
+int RefreshingFchown(int fd, uid_t owner, gid_t group)
+{
+    const int result = g_beforeCache.fchown(fd, owner, group);
+    Refresh(fd, result);
+    return result;
+}
+
 } // namespace
 
 FailingCalls::FailingCalls(const std::vector<Rule> &rules)
@@ -211,6 +244,10 @@ StaleAttributes::StaleAttributes()
     SystemCalls calls = g_beforeCache;
     calls.fstat = &CachedFstat;
     calls.fstatat = &CachedFstatAt;
+    calls.write = &RefreshingWrite;
+    calls.ftruncate = &RefreshingFtruncate;
+    calls.fchmod = &RefreshingFchmod;
+    calls.fchown = &RefreshingFchown;
     lumivu::file_io_testing::SetSystemCalls(calls);
 }
 
