@@ -1,4 +1,5 @@
 #include "core/page_enabler.h"
+#include "core/photo_feed.h"
 #include "support/file_bytes.h"
 #include "support/other_program.h"
 #include "support/system_call_faults.h"
@@ -160,6 +161,30 @@ private slots:
         }
         // Every call of a move aside, at least: stage, check, move, claim, backup.
         QVERIFY2(calls >= 8, qPrintable(QString::number(calls)));
+    }
+
+    // The feed the same way: a kill before every call of a save, then the next save, which puts
+    // right what the kill left before it looks at the feed, and says it saved.
+    void saveFeedAfterAKill()
+    {
+        const FailingCalls mount(kMount);
+        int calls = 0;
+        for (int nth = 1;; ++nth) {
+            QTemporaryDir dir;
+            QVERIFY(dir.isValid());
+            const QString feed = dir.filePath("photos.rss");
+            QVERIFY(WriteFileBytes(feed, "the old feed"));
+            const StaleAttributes cache;
+            if (RunKilledBeforeCall(nth, [&] { SavePhotoFeed(feed, "the new feed"); }).empty())
+                break;
+            const QString where = QStringLiteral("before call %1").arg(nth);
+            QVERIFY2(SavePhotoFeed(feed, "the newest feed").ok(),
+                     qPrintable(where + ": " + Listing(Files(dir.path()))));
+            QCOMPARE(Files(dir.path()),
+                     (QMap<QString, QByteArray>{{"photos.rss", "the newest feed"}}));
+            ++calls;
+        }
+        QVERIFY2(calls >= 6, qPrintable(QString::number(calls)));
     }
 };
 
