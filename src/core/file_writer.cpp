@@ -162,7 +162,12 @@ FileResult MoveToBackupName(const WriteRequest &request, const OpenedTarget &tar
     if (!moved.ok())
         return moved;
     *backupPath = QFile::decodeName(request.backupFolder + '/' + Native(request.naming->name(k)));
-    SyncFolder(folder.get());
+    // The target's folder is synced once the write ends; a backup folder elsewhere, here.
+    FileIdentity backupFolder;
+    FileIdentity targetFolder;
+    if (!FileStat(folder.get(), &backupFolder).ok() ||
+        !FileStat(target.folder.get(), &targetFolder).ok() || !backupFolder.sameFile(targetFolder))
+        SyncFolder(folder.get());
     return {};
 }
 
