@@ -5,6 +5,7 @@
 #include "core/leftover_name.h"
 #include "core/staged_file.h"
 #include "core/system_calls.h"
+#include "core/write_mark.h"
 
 #include <QFile>
 
@@ -343,21 +344,51 @@ FileResult WriteHiddenFile(const Place &place, const QByteArray &name, const QBy
 }
 
 // The mark beside a file written in place: it names the complete copy the file is put back from,
-// should the write be cut short. Synced, name and all, before the write starts.
-FileResult WriteMark(const Place &place, const QString &copyPath)
+// should the write be cut short, and what proves that copy and the file. The copy it names is in
+// the file's own folder: where the backup goes elsewhere (a page reached through a link), a hidden
+// copy beside the file as well, whose name `besideCopy` receives. Synced, name and all, before the
+// write starts.
+FileResult WriteMark(const Job &job, const Place &place, const QString &copyPath,
+                     QByteArray *besideCopy)
 {
+    InPlaceMark mark;
+    const QByteArray copy = Native(copyPath);
+    FileIdentity copyFolder;
+    FileIdentity fileFolder;
+    if (StatFile(QFile::decodeName(FolderOf(copy)), &copyFolder).ok() &&
+        FileStat(place.folder.get(), &fileFolder).ok() && copyFolder.sameFile(fileFolder)) {
+        mark.copy = LeafOf(copy);
+    } else {
+        const QByteArray hidden = LeftoverName{place.leaf, LeftoverName::Role::Copy}.make();
+        if (FileResult copied =
+                WriteHiddenFile(place, hidden, job.found.bytes, 0600, job.pendingPass);
+            !copied.ok())
+            return copied;
+        *besideCopy = hidden;
+        mark.copy = hidden;
+    }
+    mark.fileDevice = job.found.identity.device;
+    mark.fileInode = job.found.identity.inode;
+    mark.copySize = job.found.bytes.size();
+    mark.copySha256 = Sha256Of(job.found.bytes, job.pendingPass);
     const QByteArray name = LeftoverName{place.leaf, LeftoverName::Role::Mark}.make();
-    if (FileResult written = WriteHiddenFile(place, name, Native(copyPath), 0600, {});
-        !written.ok())
+    if (FileResult written = WriteHiddenFile(place, name, mark.text(), 0600, {}); !written.ok()) {
+        if (!besideCopy->isEmpty())
+            sys::UnlinkAt(place.folder.get(), besideCopy->constData(), 0);
+        besideCopy->clear();
         return written;
+    }
     SyncFolder(place.folder.get());
     return {};
 }
 
-void RemoveMark(const Place &place)
+// The mark taken away, and the copy beside the file that WriteMark made for it.
+void RemoveMark(const Place &place, const QByteArray &besideCopy)
 {
     const QByteArray name = LeftoverName{place.leaf, LeftoverName::Role::Mark}.make();
     sys::UnlinkAt(place.folder.get(), name.constData(), 0);
+    if (!besideCopy.isEmpty())
+        sys::UnlinkAt(place.folder.get(), besideCopy.constData(), 0);
     SyncFolder(place.folder.get());
 }
 
@@ -450,7 +481,8 @@ Attempt WriteInPlace(const Job &job, const Place &place)
             sys::UnlinkAt(place.folder.get(), hiddenCopy.constData(), 0);
     };
     const QString backupPath = job.keepsOriginal() ? copyPath : QString();
-    if (FileResult marked = WriteMark(place, copyPath); !marked.ok()) {
+    QByteArray besideCopy;
+    if (FileResult marked = WriteMark(job, place, copyPath, &besideCopy); !marked.ok()) {
         dropCopy();
         return Ended(marked, backupPath);
     }
@@ -458,7 +490,7 @@ Attempt WriteInPlace(const Job &job, const Place &place)
     // Damaged: the mark stays, and the next run puts the file back from the copy.
     if (written.outcome() == FileOutcome::Damaged)
         return Ended(written, copyPath);
-    RemoveMark(place);
+    RemoveMark(place, besideCopy);
     dropCopy();
     return Ended(written.ok() ? fd.close() : written, backupPath);
 }
