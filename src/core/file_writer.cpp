@@ -5,6 +5,7 @@
 #include "core/leftover_name.h"
 #include "core/staged_file.h"
 #include "core/system_calls.h"
+#include "core/write_mark.h"
 
 #include <QFile>
 
@@ -389,21 +390,51 @@ FileResult WriteHiddenFile(const OpenedTarget &target, const QByteArray &name,
 }
 
 // The mark beside a file written in place: it names the complete copy the file is put back from,
-// should the write be cut short. Synced, name and all, before the write starts.
-FileResult WriteMark(const OpenedTarget &target, const QString &copyPath)
+// should the write be cut short, and what proves that copy and the file. The copy it names is in
+// the file's own folder: where the backup goes elsewhere (a page reached through a link), a hidden
+// copy beside the file as well, whose name `besideCopy` receives. Synced, name and all, before the
+// write starts.
+FileResult WriteMark(const WriteRequest &request, const OpenedTarget &target,
+                     const QString &copyPath, QByteArray *besideCopy)
 {
+    InPlaceMark mark;
+    const QByteArray copy = Native(copyPath);
+    FileIdentity copyFolder;
+    FileIdentity fileFolder;
+    if (StatFile(QFile::decodeName(FolderOf(copy)), &copyFolder).ok() &&
+        FileStat(target.folder.get(), &fileFolder).ok() && copyFolder.sameFile(fileFolder)) {
+        mark.copy = LeafOf(copy);
+    } else {
+        const QByteArray hidden = LeftoverName{target.leaf, LeftoverName::Role::Copy}.make();
+        if (FileResult copied =
+                WriteHiddenFile(target, hidden, request.found.bytes, 0600, request.pendingPass);
+            !copied.ok())
+            return copied;
+        *besideCopy = hidden;
+        mark.copy = hidden;
+    }
+    mark.fileDevice = request.found.identity.device;
+    mark.fileInode = request.found.identity.inode;
+    mark.copySize = request.found.bytes.size();
+    mark.copySha256 = Sha256Of(request.found.bytes, request.pendingPass);
     const QByteArray name = LeftoverName{target.leaf, LeftoverName::Role::Mark}.make();
-    if (FileResult written = WriteHiddenFile(target, name, Native(copyPath), 0600, {});
-        !written.ok())
+    if (FileResult written = WriteHiddenFile(target, name, mark.text(), 0600, {}); !written.ok()) {
+        if (!besideCopy->isEmpty())
+            sys::UnlinkAt(target.folder.get(), besideCopy->constData(), 0);
+        besideCopy->clear();
         return written;
+    }
     SyncFolder(target.folder.get());
     return {};
 }
 
-void RemoveMark(const OpenedTarget &target)
+// The mark taken away, and the copy beside the file that WriteMark made for it.
+void RemoveMark(const OpenedTarget &target, const QByteArray &besideCopy)
 {
     const QByteArray name = LeftoverName{target.leaf, LeftoverName::Role::Mark}.make();
     sys::UnlinkAt(target.folder.get(), name.constData(), 0);
+    if (!besideCopy.isEmpty())
+        sys::UnlinkAt(target.folder.get(), besideCopy.constData(), 0);
     SyncFolder(target.folder.get());
 }
 
@@ -495,7 +526,8 @@ StrategyEnd WriteInPlace(const WriteRequest &request, const OpenedTarget &target
             sys::UnlinkAt(target.folder.get(), hiddenCopy.constData(), 0);
     };
     const QString backupPath = request.keepsOriginal() ? copyPath : QString();
-    if (FileResult marked = WriteMark(target, copyPath); !marked.ok()) {
+    QByteArray besideCopy;
+    if (FileResult marked = WriteMark(request, target, copyPath, &besideCopy); !marked.ok()) {
         dropCopy();
         return Finished(marked, backupPath);
     }
@@ -503,7 +535,7 @@ StrategyEnd WriteInPlace(const WriteRequest &request, const OpenedTarget &target
     // Damaged: the mark stays, and the next run puts the file back from the copy.
     if (written.outcome() == FileOutcome::Damaged)
         return Finished(written, copyPath);
-    RemoveMark(target);
+    RemoveMark(target, besideCopy);
     dropCopy();
     return Finished(written.ok() ? fd.close() : written, backupPath);
 }

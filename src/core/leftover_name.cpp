@@ -45,6 +45,8 @@ QByteArray Token(const LeftoverName &name)
         return "mark";
     case LeftoverName::Role::Kept:
         return "kept";
+    case LeftoverName::Role::Drop:
+        return "drop";
     }
     return {};
 }
@@ -86,6 +88,8 @@ std::optional<LeftoverName> LeftoverName::parse(const QByteArray &name)
         parsed.role = Role::Copy;
     } else if (token == "kept") {
         parsed.role = Role::Kept;
+    } else if (token == "drop") {
+        parsed.role = Role::Drop;
     } else if (token.startsWith("aside") && token.size() == 6 && kind(5)) {
         parsed.role = Role::Aside;
         parsed.keepOriginal = *kind(5);

@@ -16,13 +16,16 @@ namespace lumivu
 //   .<leaf>.lumivu-swap<k><inode>-<r> the new file, staged for an exchange; once exchanged, the
 //                                    name holds the old file, which the inode then tells apart
 //   .<leaf>.lumivu-aside<k>-<r>      the old file, moved aside
-//   .<leaf>.lumivu-mark              the mark of a write in place; it holds the path of the copy
+//   .<leaf>.lumivu-mark              the mark of a write in place; it names the copy and what
+//                                    proves it (write_mark.h)
+//   .<leaf>.lumivu-drop-<r>          a leftover about to be removed, checked under a name of its
+//                                    own first
 //   .<leaf>.lumivu-kept-<r>          another program's file that could not go back under the
 //                                    name, where no backup is kept: never taken for a leftover
 // where <k> is "b" when the old file is to become a backup and "d" when it is to be dropped, and
 // <r> a random text.
 struct LeftoverName {
-    enum class Role { Part, Copy, Swap, Aside, Mark, Kept };
+    enum class Role { Part, Copy, Swap, Aside, Mark, Kept, Drop };
 
     QByteArray leaf; // the name of the file it stands for
     Role role = Role::Part;

@@ -4,6 +4,7 @@
 #include "core/file_primitives.h"
 #include "core/leftover_name.h"
 #include "core/system_calls.h"
+#include "core/write_mark.h"
 
 #include <QFile>
 
@@ -12,6 +13,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -27,7 +29,12 @@ namespace sys = system_calls;
 
 using Leftover = std::pair<QByteArray, LeftoverName>; // the hidden name and what it says
 
-std::vector<Leftover> ListLeftovers(int folder, qint64 minimumAgeSeconds)
+// A mark is a few short lines: anything longer is not one.
+constexpr qint64 kMaxMarkSize = 4096;
+
+// The names only: each file is opened and proved when its turn comes. Another program's file kept
+// aside is never a leftover, and is not even looked at.
+std::vector<Leftover> ListLeftovers(int folder)
 {
     std::vector<Leftover> found;
     const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -38,7 +45,6 @@ std::vector<Leftover> ListLeftovers(int folder, qint64 minimumAgeSeconds)
         ::close(listed);
         return found;
     }
-    const qint64 now = qint64(::time(nullptr));
     while (const dirent *entry = ::readdir(dir)) {
         // Every leftover name is hidden and holds the marker: the rest of a large album folder is
         // passed over at the cost of a look at two bytes.
@@ -46,61 +52,194 @@ std::vector<Leftover> ListLeftovers(int folder, qint64 minimumAgeSeconds)
             continue;
         const QByteArray name(entry->d_name);
         const std::optional<LeftoverName> leftover = LeftoverName::parse(name);
-        if (!leftover)
-            continue;
-        FileIdentity identity;
-        if (!StatAt(folder, name, &identity).ok() || !identity.isRegular())
-            continue;
-        if (minimumAgeSeconds > 0 && identity.changedSeconds > now - minimumAgeSeconds)
-            continue;
-        found.emplace_back(name, *leftover);
+        if (leftover && leftover->role != LeftoverName::Role::Kept)
+            found.emplace_back(name, *leftover);
     }
     ::closedir(dir);
     return found;
 }
 
-// The file `name` in folder takes the first free backup name of its file.
-void MoveToFirstFreeBackup(int folder, const QByteArray &name, const QByteArray &leaf)
+// A file under a leftover name that this run opened itself and proved its own.
+struct Proved {
+    Descriptor fd;
+    FileIdentity identity;
+};
+
+// True when the file proved under `name` has its second name in folder as a file of ours can: under
+// the name of the file it stands for, one of that file's backups, or another of its hidden names.
+// That is a link and an unlink that a kill cut in two, where the file system cannot rename without
+// replacing a name.
+bool SecondNameIsItsOwn(int folder, const QByteArray &name, const QByteArray &leaf,
+                        const FileIdentity &file)
 {
-    const BackupNaming naming(QFile::decodeName(leaf));
-    for (qint64 k = 0;; ++k) {
-        if (MoveNoReplace(folder, name, folder, Native(naming.name(k))).error() != EEXIST)
-            return;
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0)
+        return false;
+    DIR *dir = ::fdopendir(listed);
+    if (dir == nullptr) {
+        ::close(listed);
+        return false;
     }
+    const BackupNaming naming(QFile::decodeName(leaf));
+    bool own = false;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray other(entry->d_name);
+        if (other == name)
+            continue;
+        const std::optional<LeftoverName> hidden =
+            other.startsWith('.') ? LeftoverName::parse(other) : std::nullopt;
+        if (other != leaf && !naming.numberOf(QFile::decodeName(other)) &&
+            !(hidden && hidden->leaf == leaf))
+            continue;
+        FileIdentity there;
+        if (StatAt(folder, other, &there).ok() && there.sameFile(file)) {
+            own = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return own;
 }
 
-// The file written in place put back from the copy its mark names; false when the copy is gone or
-// the file could not be put back, and the mark then stays.
-bool PutBackFromCopy(int folder, const QByteArray &mark, const QByteArray &leaf,
-                     const PendingPass &pendingPass, QByteArray *copyPath)
+// `name` opened without following a link or waiting for a writer, and proved ours: a regular file
+// of the running user with no other name, or with a second name of its own (SecondNameIsItsOwn).
+// Anyone can give a file a name of ours in a shared folder, and a second name can be a file
+// elsewhere: such a file is never acted on. `minimumAgeSeconds` passes over what changed more
+// recently.
+std::optional<Proved> ProveOurs(int folder, const QByteArray &name, const QByteArray &leaf,
+                                qint64 minimumAgeSeconds)
 {
-    Descriptor markFd;
+    Proved proved;
+    if (!OpenRegularAt(folder, name, O_RDONLY, &proved.fd).ok() ||
+        !FileStat(proved.fd.get(), &proved.identity).ok())
+        return std::nullopt;
+    const FileIdentity &file = proved.identity;
+    if (!file.isRegular() || file.ownerId != quint32(::geteuid()))
+        return std::nullopt;
+    if (file.linkCount != 1 &&
+        (file.linkCount != 2 || !SecondNameIsItsOwn(folder, name, leaf, file)))
+        return std::nullopt;
+    if (minimumAgeSeconds > 0 && file.changedSeconds > qint64(::time(nullptr)) - minimumAgeSeconds)
+        return std::nullopt;
+    return proved;
+}
+
+// True when `name` in folder is, right now, the file proved.
+bool StillHolds(int folder, const QByteArray &name, const FileIdentity &proved)
+{
+    FileIdentity there;
+    return StatAt(folder, name, &there).ok() && there.sameFile(proved);
+}
+
+// The file proved under `name` takes the name `to`, never replacing one. The name is confirmed to
+// hold that file right before, and the file under `to` is opened and checked after: what took the
+// name meanwhile goes back under it, and the move is said to have changed nothing.
+FileResult MoveProved(int folder, const QByteArray &name, const QByteArray &to,
+                      const FileIdentity &proved, bool toFreshName = false)
+{
+    if (!StillHolds(folder, name, proved))
+        return FileResult::changedMeanwhile();
+    // A fresh random name takes one rename; any other never replaces a name.
+    if (FileResult moved = toFreshName ? MoveToFreshName(folder, name, to)
+                                       : MoveNoReplace(folder, name, folder, to);
+        !moved.ok())
+        return moved;
+    Descriptor there;
+    FileIdentity moved;
+    if (OpenRegularAt(folder, to, O_RDONLY, &there).ok() && FileStat(there.get(), &moved).ok() &&
+        moved.sameFile(proved))
+        return {};
+    MoveNoReplace(folder, to, folder, name);
+    return FileResult::changedMeanwhile();
+}
+
+// Removes the file proved under `name`: it first takes a fresh hidden name of its own and is
+// checked there, so that only that very file is unlinked. A kill in between leaves it under that
+// name, which the next run proves and removes in turn.
+void RemoveProved(int folder, const QByteArray &name, const QByteArray &leaf,
+                  const FileIdentity &proved)
+{
+    const QByteArray drop = LeftoverName{leaf, LeftoverName::Role::Drop}.make();
+    if (MoveProved(folder, name, drop, proved, true).ok())
+        sys::UnlinkAt(folder, drop.constData(), 0);
+}
+
+// The file proved under `name` takes the first free backup name of its file.
+void MoveToFirstFreeBackup(int folder, const QByteArray &name, const QByteArray &leaf,
+                           const FileIdentity &proved)
+{
+    const BackupNaming naming(QFile::decodeName(leaf));
+    naming.firstFree(0, [&](const QString &candidate) {
+        return MoveProved(folder, name, Native(candidate), proved).error() == EEXIST;
+    });
+}
+
+enum class PutBack {
+    Done,    // the file holds the copy's bytes
+    Nothing, // the file the mark names is gone, or another file stands under its name
+    Lost,    // the copy is gone or fails its proof, or the file could not be written
+};
+
+// `leaf` in folder opened as the file the mark names, or nothing when another file (or none)
+// stands under the name.
+std::optional<Descriptor> OpenMarkedFile(int folder, const QByteArray &leaf, int flags,
+                                         const InPlaceMark &mark, bool *other)
+{
+    Descriptor file;
+    const FileResult opened = OpenRegularAt(folder, leaf, flags, &file);
+    FileIdentity now;
+    *other = opened.error() == ENOENT || opened.error() == FileResult::kNotRegularFile;
+    if (!opened.ok() || !FileStat(file.get(), &now).ok())
+        return std::nullopt;
+    if (now.device != mark.fileDevice || now.inode != mark.fileInode) {
+        *other = true;
+        return std::nullopt;
+    }
+    return file;
+}
+
+// The file written in place put back from the copy its mark names: only from a copy of the size
+// and digest the mark gives, and only into the very file the mark names, written through the
+// descriptor it was checked on. `copy` receives the name of the copy the mark names.
+PutBack PutBackFromCopy(int folder, const QByteArray &leaf, const Proved &markFile,
+                        const PendingPass &pendingPass, QByteArray *copy)
+{
     QByteArray text;
-    if (!OpenRegularAt(folder, mark, O_RDONLY, &markFd).ok() ||
-        !ReadAllFrom(markFd.get(), 4096, &text, pendingPass).ok() || text.isEmpty())
-        return false;
-    *copyPath = text;
-    Descriptor copy(::open(text.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    if (markFile.identity.size > kMaxMarkSize ||
+        !ReadAllFrom(markFile.fd.get(), markFile.identity.size, &text, pendingPass).ok())
+        return PutBack::Lost;
+    const std::optional<InPlaceMark> mark = InPlaceMark::parse(text);
+    if (!mark)
+        return PutBack::Lost;
+    *copy = mark->copy;
+    // Looked at for reading first: a file of another user under the name is no reason to say the
+    // write was lost.
+    bool other = false;
+    if (!OpenMarkedFile(folder, leaf, O_RDONLY, *mark, &other))
+        return other ? PutBack::Nothing : PutBack::Lost;
+    std::optional<Descriptor> file = OpenMarkedFile(folder, leaf, O_RDWR, *mark, &other);
+    if (!file)
+        return other ? PutBack::Nothing : PutBack::Lost;
+
+    Descriptor copyFd;
     FileIdentity copied;
     QByteArray bytes;
-    if (!copy.valid() || !FileStat(copy.get(), &copied).ok() || !copied.isRegular() ||
-        !ReadAllFrom(copy.get(), copied.size, &bytes, pendingPass).ok())
-        return false;
-    Descriptor file;
-    const FileResult opened = OpenRegularAt(folder, leaf, O_RDWR, &file);
-    if (opened.error() == ENOENT)
-        return true; // removed since: nothing to put back
-    if (!opened.ok())
-        return false;
-    if (HoldsBytes(file.get(), bytes, pendingPass))
-        return true;
+    if (!OpenRegularAt(folder, mark->copy, O_RDONLY, &copyFd).ok() ||
+        !FileStat(copyFd.get(), &copied).ok() || copied.size != mark->copySize ||
+        !ReadAllFrom(copyFd.get(), copied.size, &bytes, pendingPass).ok() ||
+        bytes.size() != mark->copySize || Sha256Of(bytes, pendingPass) != mark->copySha256)
+        return PutBack::Lost;
+    const int fd = file->get();
+    if (HoldsBytes(fd, bytes, pendingPass))
+        return PutBack::Done;
     // In place, so that the file's other names see it too; with its own mode, which the write may
     // take the set-ID bits from.
     FileIdentity before;
-    return FileStat(file.get(), &before).ok() && ::lseek(file.get(), 0, SEEK_SET) == 0 &&
-           WriteAll(file.get(), bytes.constData(), bytes.size(), pendingPass).ok() &&
-           sys::Ftruncate(file.get(), bytes.size()) == 0 && RestoreMode(file.get(), before) &&
-           Sync(file.get()).ok();
+    const bool written = FileStat(fd, &before).ok() && ::lseek(fd, 0, SEEK_SET) == 0 &&
+                         WriteAll(fd, bytes.constData(), bytes.size(), pendingPass).ok() &&
+                         sys::Ftruncate(fd, bytes.size()) == 0 && RestoreMode(fd, before) &&
+                         Sync(fd).ok();
+    return written ? PutBack::Done : PutBack::Lost;
 }
 
 } // namespace
@@ -112,7 +251,8 @@ QList<QByteArray> RecoverLeftovers(const QString &folderPath, qint64 minimumAgeS
     Descriptor folder;
     if (!OpenFolder(Native(folderPath), &folder).ok())
         return lost;
-    const std::vector<Leftover> leftovers = ListLeftovers(folder.get(), minimumAgeSeconds);
+    const int at = folder.get();
+    const std::vector<Leftover> leftovers = ListLeftovers(at);
     if (leftovers.empty())
         return lost;
 
@@ -122,59 +262,75 @@ QList<QByteArray> RecoverLeftovers(const QString &folderPath, qint64 minimumAgeS
     for (const auto &[name, leftover] : leftovers) {
         if (leftover.role != LeftoverName::Role::Mark)
             continue;
-        QByteArray copyPath;
-        if (!PutBackFromCopy(folder.get(), name, leftover.leaf, pendingPass, &copyPath)) {
-            lost << leftover.leaf;
-            keptCopies << copyPath;
+        const std::optional<Proved> mark = ProveOurs(at, name, leftover.leaf, minimumAgeSeconds);
+        if (!mark)
             continue;
+        QByteArray copy;
+        switch (PutBackFromCopy(at, leftover.leaf, *mark, pendingPass, &copy)) {
+        case PutBack::Done:
+            if (putBack != nullptr)
+                *putBack << leftover.leaf;
+            RemoveProved(at, name, leftover.leaf, mark->identity);
+            break;
+        case PutBack::Nothing:
+            RemoveProved(at, name, leftover.leaf, mark->identity);
+            break;
+        case PutBack::Lost:
+            lost << leftover.leaf;
+            keptCopies << copy;
+            break;
         }
-        sys::UnlinkAt(folder.get(), name.constData(), 0);
-        if (putBack != nullptr)
-            *putBack << leftover.leaf;
     }
     for (const auto &[name, leftover] : leftovers) {
-        const int at = folder.get();
+        if (leftover.role == LeftoverName::Role::Mark ||
+            (leftover.role == LeftoverName::Role::Copy && keptCopies.contains(name)))
+            continue;
+        const std::optional<Proved> proved = ProveOurs(at, name, leftover.leaf, minimumAgeSeconds);
+        if (!proved)
+            continue;
+        const FileIdentity &file = proved->identity;
+        if (file.linkCount == 2) {
+            // Only a second name: the unlink that a kill kept from following its link.
+            RemoveProved(at, name, leftover.leaf, file);
+            continue;
+        }
         FileIdentity there;
         switch (leftover.role) {
         case LeftoverName::Role::Mark:
-        case LeftoverName::Role::Kept: // another program's file, for the user
+        case LeftoverName::Role::Kept:
             break;
         case LeftoverName::Role::Copy:
-            if (keptCopies.contains(Native(folderPath) + '/' + name))
-                break;
-            sys::UnlinkAt(at, name.constData(), 0);
-            break;
         case LeftoverName::Role::Part:
-            sys::UnlinkAt(at, name.constData(), 0);
+        case LeftoverName::Role::Drop:
+            RemoveProved(at, name, leftover.leaf, file);
             break;
         case LeftoverName::Role::Swap:
             // Still the new file itself (never exchanged, or exchanged back): it holds no only
             // copy. Otherwise the old file came out under it.
-            if (!StatAt(at, name, &there).ok())
-                break;
-            if (there.inode == leftover.inode || !leftover.keepOriginal)
-                sys::UnlinkAt(at, name.constData(), 0);
+            if (file.inode == leftover.inode || !leftover.keepOriginal)
+                RemoveProved(at, name, leftover.leaf, file);
             else
-                MoveToFirstFreeBackup(at, name, leftover.leaf);
+                MoveToFirstFreeBackup(at, name, leftover.leaf, file);
             break;
         case LeftoverName::Role::Aside:
             // Moved aside and never replaced: it goes back.
-            if (!StatAt(at, leftover.leaf, &there).ok() && errno == ENOENT &&
-                MoveNoReplace(at, name, at, leftover.leaf).ok()) {
-                if (putBack != nullptr)
+            if (StatAt(at, leftover.leaf, &there).error() == ENOENT) {
+                const FileResult back = MoveProved(at, name, leftover.leaf, file);
+                if (back.ok() && putBack != nullptr)
                     *putBack << leftover.leaf;
-                break;
+                if (back.ok() || back.outcome() == FileOutcome::ChangedMeanwhile)
+                    break;
             }
             if (leftover.keepOriginal)
-                MoveToFirstFreeBackup(at, name, leftover.leaf);
+                MoveToFirstFreeBackup(at, name, leftover.leaf, file);
             else
-                sys::UnlinkAt(at, name.constData(), 0);
+                RemoveProved(at, name, leftover.leaf, file);
             break;
         }
         if (pendingPass)
             pendingPass();
     }
-    SyncFolder(folder.get());
+    SyncFolder(at);
     return lost;
 }
 

@@ -15,16 +15,23 @@ namespace
 constexpr qint64 kUnlockedLeftoverAgeSeconds = 3600;
 } // namespace
 
-bool RecoveredFolders::alreadyDone(const QString &folder)
+std::optional<QList<QByteArray>> RecoveredFolders::lostIn(const QString &folder) const
 {
     FileIdentity identity;
     if (!StatFile(folder, &identity).ok())
-        return false;
-    const std::pair key{identity.device, identity.inode};
-    if (m_done.contains(key))
-        return true;
-    m_done.append(key);
-    return false;
+        return std::nullopt;
+    for (const Folder &done : m_done) {
+        if (done.device == identity.device && done.inode == identity.inode)
+            return done.lost;
+    }
+    return std::nullopt;
+}
+
+void RecoveredFolders::add(const QString &folder, const QList<QByteArray> &lost)
+{
+    FileIdentity identity;
+    if (StatFile(folder, &identity).ok())
+        m_done.append(Folder{identity.device, identity.inode, lost});
 }
 
 Outcome EnterFolders(FolderLocks &locks, const QStringList &folders, const QString &target,
@@ -58,10 +65,15 @@ Outcome EnterFolders(FolderLocks &locks, const QStringList &folders, const QStri
             // This process is at work there (a feed saved during a walk): nothing is a leftover.
             continue;
         }
-        if (recovered != nullptr && recovered->alreadyDone(folder))
-            continue;
         QList<QByteArray> putBack;
-        const QList<QByteArray> lost = RecoverLeftovers(folder, minimumAge, pendingPass, &putBack);
+        QList<QByteArray> lost;
+        if (const auto known = recovered != nullptr ? recovered->lostIn(folder) : std::nullopt) {
+            lost = *known;
+        } else {
+            lost = RecoverLeftovers(folder, minimumAge, pendingPass, &putBack);
+            if (recovered != nullptr)
+                recovered->add(folder, lost);
+        }
         if (QFileInfo(folder) != QFileInfo(targetInfo.absolutePath()))
             continue;
         if (targetPutBack != nullptr && putBack.contains(leaf))

@@ -4,25 +4,35 @@
 #include "core/folder_lock.h"
 #include "core/outcome.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-#include <utility>
+#include <optional>
 
 namespace lumivu
 {
 
 // The folders one walk of the page list has put right already: what a killed run left there is
-// looked for once a walk, not once a page, since a look reads the whole folder.
+// looked for once a walk, not once a page, since a look reads the whole folder. What could not be
+// put back there is kept with the folder, so that every page of the walk is refused as a single
+// enable would refuse it.
 class RecoveredFolders
 {
 public:
-    // False the first time a folder is asked for, true after.
-    bool alreadyDone(const QString &folder);
+    // The names of the files in folder whose interrupted write could not be put back, once the
+    // walk has looked there; nothing before.
+    std::optional<QList<QByteArray>> lostIn(const QString &folder) const;
+    void add(const QString &folder, const QList<QByteArray> &lost);
 
 private:
-    QList<std::pair<quint64, quint64>> m_done; // device, inode
+    struct Folder {
+        quint64 device;
+        quint64 inode;
+        QList<QByteArray> lost;
+    };
+    QList<Folder> m_done;
 };
 
 // Takes the folders a page or a feed is written in (FolderLocks, with the bounded wait) and puts
@@ -31,7 +41,8 @@ private:
 // (CannotLockFolder), or the file at `target` was being written in place when a run was killed and
 // cannot be put back (WriteInterrupted).
 // `targetPutBack`, when given, tells whether the file at `target` was put back by that; with
-// `recovered`, a folder it holds already is not looked at again.
+// `recovered`, a folder it holds already is not looked at again, and what could not be put back
+// there is still said.
 Outcome EnterFolders(FolderLocks &locks, const QStringList &folders, const QString &target,
                      const PendingPass &pendingPass, bool *targetPutBack = nullptr,
                      RecoveredFolders *recovered = nullptr);

@@ -25,6 +25,8 @@ char *toString(LeftoverName::Role role)
         return qstrdup("Mark");
     case LeftoverName::Role::Kept:
         return qstrdup("Kept");
+    case LeftoverName::Role::Drop:
+        return qstrdup("Drop");
     }
     return qstrdup("?");
 }
@@ -82,6 +84,8 @@ private slots:
                               << QByteArray(".photos.rss.lumivu-kept-");
         QTest::newRow("mark") << QByteArray("index.html") << Role::Mark << false << quint64(0)
                               << QByteArray(".index.html.lumivu-mark");
+        QTest::newRow("drop") << QByteArray("index.html") << Role::Drop << false << quint64(0)
+                              << QByteArray(".index.html.lumivu-drop-");
         QTest::newRow("leaf with dashes")
             << QByteArray("my-album-2024.html") << Role::Swap << true << quint64(42)
             << QByteArray(".my-album-2024.html.lumivu-swapb42-");
@@ -131,6 +135,7 @@ private slots:
         QTest::newRow("aside") << Role::Aside << false;
         QTest::newRow("mark") << Role::Mark << true;
         QTest::newRow("kept") << Role::Kept << false;
+        QTest::newRow("drop") << Role::Drop << false;
     }
     void randomPart()
     {
@@ -197,7 +202,8 @@ private slots:
         QFETCH(bool, recognised);
 
         const QByteArray leaf = QByteArray(length - 5, 'p') + ".html";
-        for (const Role role : {Role::Part, Role::Copy, Role::Swap, Role::Aside, Role::Mark}) {
+        for (const Role role :
+             {Role::Part, Role::Copy, Role::Swap, Role::Aside, Role::Mark, Role::Drop}) {
             const QByteArray made = Leftover(leaf, role, true, kMaxInode).make();
             QVERIFY2(made.size() <= kMaxFileName, made.constData());
             QVERIFY(made.startsWith("." + leaf.left(200) + ".lumivu-"));

@@ -1,6 +1,7 @@
 #include "core/folder_lock.h"
 #include "core/leftover_recovery.h"
 #include "core/page_enabler.h"
+#include "core/write_mark.h"
 #include "support/full_disk.h"
 #include "support/other_copy.h"
 #include "support/other_program.h"
@@ -1473,8 +1474,15 @@ void TestPageEnabler::enablePageAfterAnInterruptedWriteInPlace()
              0);
     if (backupThere)
         WriteFile(dir.filePath("index.html.bak0"), kPage);
-    WriteFile(dir.filePath(".index.html.lumivu-mark"),
-              QFile::encodeName(dir.filePath("index.html.bak0")));
+    struct stat written;
+    QCOMPARE(::stat(QFile::encodeName(page).constData(), &written), 0);
+    InPlaceMark mark;
+    mark.copy = "index.html.bak0";
+    mark.fileDevice = written.st_dev;
+    mark.fileInode = written.st_ino;
+    mark.copySize = kPage.size();
+    mark.copySha256 = Sha256Of(kPage);
+    WriteFile(dir.filePath(".index.html.lumivu-mark"), mark.text());
 
     const PageResult result = EnablePage(page);
 
@@ -1489,13 +1497,11 @@ void TestPageEnabler::enablePageAfterAnInterruptedWriteInPlace()
                                        }));
     } else {
         QCOMPARE(result.outcome.kind, OutcomeKind::WriteInterrupted);
-        QCOMPARE(Snapshot(dir.path()),
-                 (QMap<QString, QByteArray>{
-                     {".index.html.lumivu-mark",
-                      "file " + QFile::encodeName(dir.filePath("index.html.bak0"))},
-                     {"album.html", "file " + torn},
-                     {"index.html", "file " + torn},
-                 }));
+        QCOMPARE(Snapshot(dir.path()), (QMap<QString, QByteArray>{
+                                           {".index.html.lumivu-mark", "file " + mark.text()},
+                                           {"album.html", "file " + torn},
+                                           {"index.html", "file " + torn},
+                                       }));
     }
 }
 

@@ -136,6 +136,47 @@ void Refresh(int fd, int result)
     if (result >= 0 && ::fstat(fd, &st) == 0)
         g_cache.erase({st.st_dev, st.st_ino});
 }
+// A file made anew is no file the cache knows, even where the system gives it the number of one
+// removed before.
+int RefreshingOpenAt(int folder, const char *path, int flags, mode_t mode)
+{
+    const int fd = g_beforeCache.openat(folder, path, flags, mode);
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE)
+        Refresh(fd, fd);
+    return fd;
+}
+// A name given or taken away through the mount refreshes what the cache holds of its file, whose
+// count of names changed.
+void RefreshNamed(int folder, const char *name)
+{
+    struct stat st;
+    if (name != nullptr && ::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+        g_cache.erase({st.st_dev, st.st_ino});
+}
+int RefreshingLinkAt(int fromFolder, const char *from, int toFolder, const char *to, int flags)
+{
+    if ((flags & AT_EMPTY_PATH) != 0) {
+        Refresh(fromFolder, 0);
+    } else {
+        struct stat st;
+        if (::fstatat(fromFolder, from, &st,
+                      (flags & AT_SYMLINK_FOLLOW) != 0 ? 0 : AT_SYMLINK_NOFOLLOW) == 0)
+            g_cache.erase({st.st_dev, st.st_ino});
+    }
+    return g_beforeCache.linkat(fromFolder, from, toFolder, to, flags);
+}
+int RefreshingRenameAt2(int fromFolder, const char *from, int toFolder, const char *to,
+                        unsigned flags)
+{
+    RefreshNamed(fromFolder, from);
+    RefreshNamed(toFolder, to);
+    return g_beforeCache.renameat2(fromFolder, from, toFolder, to, flags);
+}
+int RefreshingUnlinkAt(int folder, const char *name, int flags)
+{
+    RefreshNamed(folder, name);
+    return g_beforeCache.unlinkat(folder, name, flags);
+}
 ssize_t RefreshingWrite(int fd, const void *data, size_t size)
 {
     const ssize_t written = g_beforeCache.write(fd, data, size);
@@ -244,6 +285,10 @@ StaleAttributes::StaleAttributes()
     SystemCalls calls = g_beforeCache;
     calls.fstat = &CachedFstat;
     calls.fstatat = &CachedFstatAt;
+    calls.openat = &RefreshingOpenAt;
+    calls.linkat = &RefreshingLinkAt;
+    calls.renameat2 = &RefreshingRenameAt2;
+    calls.unlinkat = &RefreshingUnlinkAt;
     calls.write = &RefreshingWrite;
     calls.ftruncate = &RefreshingFtruncate;
     calls.fchmod = &RefreshingFchmod;

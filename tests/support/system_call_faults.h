@@ -50,9 +50,9 @@ public:
 std::string RunKilledBeforeCall(int nth, const std::function<void()> &operation);
 
 // While it lives, every look at a file's attributes is answered as a network or FUSE file system
-// may answer it, from a cache: as the file was the first time it was looked at, or last written
-// through the file operations themselves. Another program's change, a rename, a touch, are never
-// seen, also from one run to the next.
+// may answer it, from a cache: as the file was the first time it was looked at, or last changed
+// through the file operations themselves (written, named, renamed, unlinked). Another program's
+// change, an edit or a touch, is never seen, also from one run to the next.
 class StaleAttributes
 {
 public:

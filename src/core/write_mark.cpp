@@ -1,0 +1,102 @@
+#include "core/write_mark.h"
+
+#include "core/file_primitives.h"
+
+#include <QCryptographicHash>
+#include <QList>
+
+#include <algorithm>
+#include <limits>
+
+namespace lumivu
+{
+
+namespace
+{
+
+const QByteArray kHeader = "lumivu-mark 1";
+constexpr qsizetype kDigestSize = 32;
+
+// Decimal digits as make() writes them: no sign, no leading zero, no more than fit.
+std::optional<quint64> Decimal(const QByteArray &text)
+{
+    if (text.isEmpty() || text.size() > 20 || (text.size() > 1 && text[0] == '0') ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    bool ok = false;
+    const quint64 value = text.toULongLong(&ok);
+    return ok ? std::optional<quint64>(value) : std::nullopt;
+}
+
+// The rest of `line` after `key` and one space.
+std::optional<QByteArray> Field(const QByteArray &line, const QByteArray &key)
+{
+    if (!line.startsWith(key + ' '))
+        return std::nullopt;
+    return line.mid(key.size() + 1);
+}
+
+bool IsBareName(const QByteArray &name)
+{
+    return !name.isEmpty() && name.size() <= 255 && name != "." && name != ".." &&
+           !name.contains('/') && !name.contains('\0') && !name.contains('\n');
+}
+
+} // namespace
+
+QByteArray InPlaceMark::text() const
+{
+    return kHeader + "\ncopy " + copy + "\nfile " + QByteArray::number(fileDevice) + ' ' +
+           QByteArray::number(fileInode) + "\nsize " + QByteArray::number(copySize) + "\nsha256 " +
+           copySha256.toHex() + '\n';
+}
+
+std::optional<InPlaceMark> InPlaceMark::parse(const QByteArray &text)
+{
+    if (!text.endsWith('\n'))
+        return std::nullopt;
+    const QList<QByteArray> lines = text.chopped(1).split('\n');
+    if (lines.size() != 5 || lines[0] != kHeader)
+        return std::nullopt;
+    InPlaceMark mark;
+    const std::optional<QByteArray> copy = Field(lines[1], "copy");
+    const std::optional<QByteArray> file = Field(lines[2], "file");
+    const std::optional<QByteArray> size = Field(lines[3], "size");
+    const std::optional<QByteArray> sha = Field(lines[4], "sha256");
+    if (!copy || !IsBareName(*copy) || !file || !size || !sha)
+        return std::nullopt;
+    mark.copy = *copy;
+    const QList<QByteArray> ids = file->split(' ');
+    if (ids.size() != 2)
+        return std::nullopt;
+    const std::optional<quint64> device = Decimal(ids[0]);
+    const std::optional<quint64> inode = Decimal(ids[1]);
+    const std::optional<quint64> bytes = Decimal(*size);
+    if (!device || !inode || !bytes || *bytes > quint64(std::numeric_limits<qint64>::max()))
+        return std::nullopt;
+    mark.fileDevice = *device;
+    mark.fileInode = *inode;
+    mark.copySize = qint64(*bytes);
+    // Lower-case hex only, as text() writes it.
+    if (sha->size() != 2 * kDigestSize || !std::all_of(sha->begin(), sha->end(), [](char c) {
+            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+        }))
+        return std::nullopt;
+    mark.copySha256 = QByteArray::fromHex(*sha);
+    return mark;
+}
+
+QByteArray Sha256Of(const QByteArray &bytes, const PendingPass &pendingPass)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (qsizetype at = 0; at < bytes.size(); at += file_primitives::kPiece) {
+        hash.addData(
+            QByteArrayView(bytes.constData() + at,
+                           std::min<qsizetype>(bytes.size() - at, file_primitives::kPiece)));
+        if (pendingPass)
+            pendingPass();
+    }
+    return hash.result();
+}
+
+} // namespace lumivu
