@@ -32,6 +32,9 @@ enum class OutcomeKind {
     CannotLockFolder, // the folder's lock failed with the system's error: left alone
     WriteInterrupted, // an earlier write in place was interrupted, and the copy it was to be put
                       // back from is gone: left alone
+    UntrustedLink,    // named through a link another user made in a folder others can write: not
+                      // followed, left alone
+    kCount            // not a kind: the number of kinds
 };
 
 // Not error numbers of the system.
@@ -39,6 +42,9 @@ namespace outcome_error
 {
 inline constexpr int kNotRegularFile = -1; // the path names something that is no regular file
 inline constexpr int kInternalError = -2;  // the new content did not come out as computed
+inline constexpr int kFolderInUse = -3;    // another copy of the application works there
+inline constexpr int kNoUnnamedLinks = -4; // a file without a name cannot be named here
+inline constexpr int kUntrustedLink = -5;  // a link another user made in a folder others can write
 } // namespace outcome_error
 
 struct Outcome {

@@ -1,7 +1,5 @@
 #include "main_window/outcome_wording.h"
 
-#include "core/file_io.h"
-
 #include <QDir>
 #include <QFileInfo>
 #include <QStringView>
@@ -88,6 +86,10 @@ constexpr Row kRows[] = {
      .feed = "The feed was not saved as \"{place}\": an earlier write of this file was "
              "interrupted, and the copy it was to be put back from is gone, so the file was left "
              "as it is."},
+    {.kind = OutcomeKind::UntrustedLink,
+     .page = "a link that another user made in a shared folder; not followed, left unchanged",
+     .feed = "The feed was not saved as \"{place}\": it is a link that another user made in a "
+             "shared folder, which is not followed."},
 };
 
 constexpr bool RowsInKindOrder()
@@ -99,8 +101,7 @@ constexpr bool RowsInKindOrder()
     return true;
 }
 static_assert(RowsInKindOrder(), "one row per OutcomeKind, in the order of the enumeration");
-static_assert(std::size(kRows) == std::size_t(OutcomeKind::WriteInterrupted) + 1,
-              "a row for every OutcomeKind");
+static_assert(std::size(kRows) == std::size_t(OutcomeKind::kCount), "a row for every OutcomeKind");
 
 const Row &RowOf(OutcomeKind kind)
 {
@@ -164,8 +165,12 @@ QString ErrorText(int error)
         return QStringLiteral("not a regular file");
     case lumivu::outcome_error::kInternalError:
         return QStringLiteral("internal error: the new text did not come out as computed");
-    case lumivu::FileResult::kFolderInUse:
+    case lumivu::outcome_error::kFolderInUse:
         return QStringLiteral("another copy of Lumivu Enabler is working in this folder");
+    case lumivu::outcome_error::kNoUnnamedLinks:
+        return QStringLiteral("a file without a name cannot be given one here");
+    case lumivu::outcome_error::kUntrustedLink:
+        return QStringLiteral("a link that another user made in a shared folder");
     default:
         return qt_error_string(error);
     }

@@ -1,4 +1,3 @@
-#include "core/file_io.h"
 #include "main_window/outcome_wording.h"
 
 #include <QSet>
@@ -35,9 +34,13 @@ private slots:
         QTest::newRow("internal error")
             << int(lumivu::outcome_error::kInternalError)
             << "internal error: the new text did not come out as computed";
-        QTest::newRow("folder in use") << int(lumivu::FileResult::kFolderInUse)
+        QTest::newRow("folder in use") << int(lumivu::outcome_error::kFolderInUse)
                                        << "another copy of Lumivu Enabler is working in this "
                                           "folder";
+        QTest::newRow("no unnamed links") << int(lumivu::outcome_error::kNoUnnamedLinks)
+                                          << "a file without a name cannot be given one here";
+        QTest::newRow("untrusted link") << int(lumivu::outcome_error::kUntrustedLink)
+                                        << "a link that another user made in a shared folder";
     }
     void errorText()
     {
@@ -87,7 +90,7 @@ private slots:
                "\"/site/album/.photos.rss.lumivu-copy-x70\", from which Lumivu Enabler puts it "
                "back the next time it works in this folder.";
         QTest::newRow("folder in use")
-            << OutcomeKind::FolderInUse << int(lumivu::FileResult::kFolderInUse) << ""
+            << OutcomeKind::FolderInUse << int(lumivu::outcome_error::kFolderInUse) << ""
             << "The feed was not saved as \"/site/album/photos.rss\": another copy of Lumivu "
                "Enabler is working in this folder.\nPlease try again when it is done.";
         QTest::newRow("folder cannot be locked")
@@ -99,6 +102,10 @@ private slots:
             << "The feed was not saved as \"/site/album/photos.rss\": an earlier write of this "
                "file was interrupted, and the copy it was to be put back from is gone, so the file "
                "was left as it is.";
+        QTest::newRow("untrusted link")
+            << OutcomeKind::UntrustedLink << int(lumivu::outcome_error::kUntrustedLink) << ""
+            << "The feed was not saved as \"/site/album/photos.rss\": it is a link that another "
+               "user made in a shared folder, which is not followed.";
         // Kinds that only pages end in are said as a failed save, should a feed ever end so.
         QTest::newRow("a page's kind")
             << OutcomeKind::NotRegularFile << int(lumivu::outcome_error::kNotRegularFile) << ""
@@ -126,7 +133,7 @@ private slots:
             outcome_wording::FeedText({.kind = OutcomeKind::CannotWrite, .error = EIO}, kFeed);
         QSet<QString> pageTexts;
         QSet<QString> feedTexts;
-        for (int k = 0; k <= int(OutcomeKind::WriteInterrupted); ++k) {
+        for (int k = 0; k < int(OutcomeKind::kCount); ++k) {
             const OutcomeKind kind = OutcomeKind(k);
             const Outcome outcome{.kind = kind, .error = EIO, .backupPath = "/site/album/b.bak0"};
             const QString page = outcome_wording::PageText(outcome);
@@ -141,8 +148,8 @@ private slots:
             else
                 feedTexts.insert(feed);
         }
-        QCOMPARE(pageTexts.size(), int(OutcomeKind::WriteInterrupted) + 1);
-        QCOMPARE(feedTexts.size(), int(OutcomeKind::WriteInterrupted) + 1 - pageOnly.size());
+        QCOMPARE(pageTexts.size(), int(OutcomeKind::kCount));
+        QCOMPARE(feedTexts.size(), int(OutcomeKind::kCount) - pageOnly.size());
     }
 
     // A path is given as it is, even one that looks like a placeholder.

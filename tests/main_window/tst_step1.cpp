@@ -253,6 +253,27 @@ private slots:
         QVERIFY(m_desktop->launchedFolders.isEmpty());
     }
 
+    // A feed that is there but cannot be read is not replaced: what it holds is not known.
+    void unreadableFeedIsLeftAndSaid()
+    {
+        const QString target = dir().filePath("photos.rss");
+        QVERIFY(WriteFileBytes(target, "the old feed"));
+        field("EditField1")->SetText("3");
+        m_desktop->saveAnswer = target;
+        {
+            const FailingCalls failing{{"fstat", EIO}};
+            pressGo();
+        }
+        QCOMPARE(m_desktop->messages,
+                 QStringList{"The feed was not saved as \"" + QDir::toNativeSeparators(target) +
+                             "\": the file there could not be read.\n" + qt_error_string(EIO)});
+        QCOMPARE(ReadFileBytes(target), QByteArray("the old feed"));
+        QCOMPARE(
+            QDir(dir().path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList{"photos.rss"});
+        QVERIFY(m_desktop->launchedFolders.isEmpty());
+    }
+
     void feedLeftAloneIsSaid_data()
     {
         QTest::addColumn<Hindrance>("hindrance");

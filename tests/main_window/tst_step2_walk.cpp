@@ -286,23 +286,29 @@ private slots:
         QTest::addColumn<Trouble>("trouble");
         QTest::addColumn<QByteArray>("kept"); // what the file the line names holds
         QTest::addColumn<QString>("outcome"); // the line after "<page>: "; %1: that file's name
+        QTest::addColumn<QString>("summary");
+        // The page holds its new text: it is counted as enabled.
         QTest::newRow("backup left under its hidden name")
             << Trouble::BackupLeftHidden << kPage
             << "enabled, but its backup could not take its name (" + qt_error_string(EIO) +
-                   "); its text from before is in %1, which the next run makes a backup";
+                   "); its text from before is in %1, which the next run makes a backup"
+            << "1 page was enabled, but its backup could not take its name.\n"
+               "The details list each of them and why.";
         QTest::newRow("change not put back")
             << Trouble::ChangeNotPutBack << QByteArray("another program's page")
             << "changed by another program at the last moment, and its text could not be put "
                "back (" +
                    qt_error_string(EIO) +
                    "): the page now holds the enabled text made from the version before that "
-                   "change, and the other program's text is in %1";
+                   "change, and the other program's text is in %1"
+            << "1 of 1 page could not be enabled.\nThe details list each of them and why.";
     }
     void pageTextElsewhereIsNamed()
     {
         QFETCH(Trouble, trouble);
         QFETCH(QByteArray, kept);
         QFETCH(QString, outcome);
+        QFETCH(QString, summary);
         const QString page = addPage("index.html", kPage);
         {
             const auto edit = [&] {
@@ -330,8 +336,7 @@ private slots:
         QVERIFY(others.removeOne("index.html"));
         QCOMPARE(others.size(), 1);
         QCOMPARE(ReadFileBytes(m_dir->filePath(others[0])), kept);
-        QCOMPARE(m_desktop->messages, QStringList{"1 of 1 page could not be enabled.\n"
-                                                  "The details list each of them and why."});
+        QCOMPARE(m_desktop->messages, QStringList{summary});
         QCOMPARE(m_desktop->messageDetails,
                  QStringList{QDir::toNativeSeparators(page) + ": " + outcome.arg(others[0])});
     }
