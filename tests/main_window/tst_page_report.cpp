@@ -123,10 +123,10 @@ private slots:
                "its text from before is in .p.html.lumivu-swapb12-x7, which the next run makes a "
                "backup; no </body> found: the slideshow link was not added"
             << kEnabledInPart;
+        // Who holds the folder is not known here.
         QTest::newRow("folder in use")
             << OutcomeKind::FolderInUse << int(lumivu::outcome_error::kFolderInUse) << "" << false
-            << false
-            << "/a/p.html: another copy of Lumivu Enabler is working in this folder; left unchanged"
+            << false << "/a/p.html: another program is holding this folder; left unchanged"
             << kNotEnabled;
         QTest::newRow("folder cannot be locked")
             << OutcomeKind::CannotLockFolder << EIO << "" << false << false
