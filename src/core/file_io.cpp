@@ -89,6 +89,32 @@ FileResult StatFile(const QString &path, FileIdentity *identity)
     return {};
 }
 
+namespace
+{
+
+// The kernel's rule for links in sticky folders, for every folder that others can write: a link
+// there is followed only when the running user or the folder's owner made it. Any other user could
+// have put it there to lead a write to a file of the running user's.
+FileResult TrustedLink(const QByteArray &link, const struct stat &linkStat)
+{
+    struct stat folder;
+    if (system_calls::FstatAt(AT_FDCWD, FolderOf(link).constData(), &folder, 0) != 0)
+        return LastError();
+    const bool othersWrite = (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    if (othersWrite && linkStat.st_uid != ::geteuid() && linkStat.st_uid != folder.st_uid)
+        return Errno(outcome_error::kUntrustedLink);
+    return {};
+}
+
+FileResult Access(const QString &path, int mode)
+{
+    if (::faccessat(AT_FDCWD, Native(path).constData(), mode, AT_EACCESS) != 0)
+        return LastError();
+    return {};
+}
+
+} // namespace
+
 FileResult FindTarget(const QString &path, QString *target, FileIdentity *identity)
 {
     // As opening the file would: every link of the chain, up to the system's limit.
@@ -105,6 +131,8 @@ FileResult FindTarget(const QString &path, QString *target, FileIdentity *identi
             break;
         if (links == kMaxLinks)
             return Errno(ELOOP);
+        if (FileResult trusted = TrustedLink(current, st); !trusted.ok())
+            return trusted;
         char pointsTo[PATH_MAX];
         const ssize_t length = ::readlink(current.constData(), pointsTo, sizeof pointsTo);
         if (length < 0)
@@ -121,6 +149,16 @@ FileResult FindTarget(const QString &path, QString *target, FileIdentity *identi
         return Errno(FileResult::kNotRegularFile);
     *identity = IdentityOf(st);
     return {};
+}
+
+FileResult MayWrite(const QString &path)
+{
+    return Access(path, W_OK);
+}
+
+FileResult MayWriteIn(const QString &folder)
+{
+    return Access(folder, W_OK | X_OK);
 }
 
 FileResult ReadRegularFile(const QString &path, QByteArray *bytes, FileIdentity *identity,

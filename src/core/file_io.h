@@ -32,8 +32,8 @@ public:
     // Not error numbers of the system.
     static constexpr int kNotRegularFile = outcome_error::kNotRegularFile;
     static constexpr int kInternalError = outcome_error::kInternalError;
-    static constexpr int kFolderInUse = -3;    // another copy of the application works there
-    static constexpr int kNoUnnamedLinks = -4; // a file without a name cannot be named here
+    static constexpr int kFolderInUse = outcome_error::kFolderInUse;
+    static constexpr int kNoUnnamedLinks = outcome_error::kNoUnnamedLinks;
 
     FileResult() = default; // done
     // Failed with the system's error number; 0 is done.
@@ -106,8 +106,17 @@ FileResult StatFile(const QString &path, FileIdentity *identity);
 
 // The file that path names at the end of its chain of symbolic links, however long, and how it
 // stands now. A chain that ends nowhere gives ENOENT, with target set to the place its last link
-// points to. Anything but a regular file is refused: it is no file to write.
+// points to. Anything but a regular file is refused: it is no file to write. A link that another
+// user made in a folder others can write (by its group or other bits) is not followed, as the
+// system does not follow one in a sticky folder: neither the running user nor the folder's owner
+// made it, so anyone could have, to lead a write elsewhere. It gives kUntrustedLink.
 FileResult FindTarget(const QString &path, QString *target, FileIdentity *identity);
+
+// Whether the running (effective) user may write the file at path, or make and remove names in
+// the folder, as the system decides on opening it; EACCES (or the system's error) when not. Root
+// may, whatever the permission bits say.
+FileResult MayWrite(const QString &path);
+FileResult MayWriteIn(const QString &folder);
 
 // Reads a regular file whole. Anything else (a folder, a pipe, a device) is never read and gives
 // kNotRegularFile: opening a pipe could block for ever, and a device could act on being opened.

@@ -67,21 +67,28 @@ bool CopyRights(int from, int to)
     QList<QByteArray> present;
     if (!Names(from, &wanted) || !Names(to, &present))
         return false;
+    // One attribute that cannot be carried (a capability a file system refuses) does not keep the
+    // others, the ACL among them, from the file: every one is tried.
+    bool allCarried = true;
     for (const QByteArray &name : present) {
         if (!wanted.contains(name) && system_calls::Fremovexattr(to, name.constData()) != 0)
-            return false;
+            allCarried = false;
     }
     for (const QByteArray &name : wanted) {
         QByteArray value;
-        if (!Value(from, name, &value))
-            return false;
+        if (!Value(from, name, &value)) {
+            allCarried = false;
+            continue;
+        }
         QByteArray there;
         if (present.contains(name) && Value(to, name, &there) && there == value)
             continue;
         if (system_calls::Fsetxattr(to, name.constData(), value.constData(), size_t(value.size()),
                                     0) != 0)
-            return false;
+            allCarried = false;
     }
+    if (!allCarried)
+        return false;
     // Looked at again: a file system may take an attribute and keep it otherwise.
     QList<QByteArray> now;
     if (!Names(to, &now) || now != wanted)

@@ -7,8 +7,9 @@ namespace lumivu
 
 // Makes the extended attributes of `to` exactly those of `from`, both open descriptors: each of
 // `from`'s is set on `to`, and any that `to` has and `from` has not (an ACL inherited from the
-// folder) is removed. True when they came out the same; false where the file system or the system
-// refused one, and a new file would then not keep them.
+// folder) is removed. One that is refused does not stop the others. True when they came out the
+// same; false where the file system or the system refused one, and a new file would then not keep
+// them.
 bool CopyRights(int from, int to);
 
 } // namespace lumivu

@@ -1,5 +1,6 @@
 #include "core/folder_lock.h"
 
+#include "core/lock_holder.h"
 #include "core/system_calls.h"
 
 #include <QFile>
@@ -95,8 +96,10 @@ FileResult FolderLocks::lock(const QStringList &folders, const PendingPass &pend
                              std::chrono::milliseconds wait)
 {
     const auto giveUp = std::chrono::steady_clock::now() + wait;
+    m_holder.reset();
     for (;;) {
         bool heldElsewhere = false;
+        Key heldKey;
         for (const QString &folder : folders) {
             const int fd =
                 ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -139,6 +142,7 @@ FileResult FolderLocks::lock(const QStringList &folders, const PendingPass &pend
             case Try::HeldElsewhere:
                 ::close(fd);
                 heldElsewhere = true;
+                heldKey = key;
                 break;
             case Try::Failed:
                 ::close(fd);
@@ -152,8 +156,10 @@ FileResult FolderLocks::lock(const QStringList &folders, const PendingPass &pend
         releaseAll();
         // Holding a folder already (a feed saved from a pending-event pass of a walk), this process
         // does not wait: the other copy might be waiting for that very folder.
-        if (!g_held.empty() || std::chrono::steady_clock::now() >= giveUp)
+        if (!g_held.empty() || std::chrono::steady_clock::now() >= giveUp) {
+            m_holder = FindLockHolder(heldKey.first, heldKey.second);
             return FileResult(FileResult::kFolderInUse);
+        }
         if (pendingPass)
             pendingPass();
         ::poll(nullptr, 0, kRetryMilliseconds);

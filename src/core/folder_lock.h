@@ -1,11 +1,13 @@
 #pragma once
 
 #include "core/file_io.h"
+#include "core/outcome.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <chrono>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -43,11 +45,16 @@ public:
     enum class Hold { Taken, Shared, Unlocked };
     Hold hold(const QString &folder) const;
 
+    // Who held the folder that the last lock() gave up on with kFolderInUse, as it gave up;
+    // nothing when it could not be told or lock() did not give up.
+    const std::optional<LockHolder> &holder() const { return m_holder; }
+
 private:
     using Key = std::pair<quint64, quint64>; // device, inode
     void releaseAll();
     std::vector<Key> m_held;
     std::vector<Key> m_taken; // those of m_held that this lock took itself
+    std::optional<LockHolder> m_holder;
 };
 
 // The wait that page enables and feed saves use: kWaitForAnotherCopy, unless a test shortened it.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 // What became of one page or one feed: one kind, the system's error behind it, and where the text
 // it was made from (or another program's) now stands. The windows word it; the core never does.
@@ -28,10 +29,14 @@ enum class OutcomeKind {
                       // from before, which the next run puts back
     BackupLeftHidden, // written, but the old content could not take its backup name: backupPath
                       // holds it under a hidden name, which the next run makes a backup
-    FolderInUse,      // another copy of the application kept the folder past the wait: left alone
+    FolderInUse,      // another program (another copy of the application, most often) kept the
+                      // folder locked past the wait: left alone; the holder says who
     CannotLockFolder, // the folder's lock failed with the system's error: left alone
     WriteInterrupted, // an earlier write in place was interrupted, and the copy it was to be put
                       // back from is gone: left alone
+    UntrustedLink,    // named through a link another user made in a folder others can write: not
+                      // followed, left alone
+    kCount            // not a kind: the number of kinds
 };
 
 // Not error numbers of the system.
@@ -39,7 +44,18 @@ namespace outcome_error
 {
 inline constexpr int kNotRegularFile = -1; // the path names something that is no regular file
 inline constexpr int kInternalError = -2;  // the new content did not come out as computed
+inline constexpr int kFolderInUse = -3;    // another program holds the folder's lock
+inline constexpr int kNoUnnamedLinks = -4; // a file without a name cannot be named here
+inline constexpr int kUntrustedLink = -5;  // a link another user made in a folder others can write
 } // namespace outcome_error
+
+// The process that holds a folder's lock, as far as the system tells.
+struct LockHolder {
+    qint64 pid = 0; // 0 when it cannot be told
+    QString name;   // its command name; empty when it cannot be told
+    // Another copy of this application (a process of the same command name), or this process.
+    bool thisApplication = false;
+};
 
 struct Outcome {
     OutcomeKind kind = OutcomeKind::Done;
@@ -47,6 +63,7 @@ struct Outcome {
     // The file that holds the text the page or feed was made from, or the other program's when
     // the kind says so; empty when there is none.
     QString backupPath;
+    LockHolder holder; // for FolderInUse: who kept the folder
 
     bool ok() const { return kind == OutcomeKind::Done; }
 };

@@ -346,6 +346,8 @@ PageResult FailedToFind(const FileResult &status)
 {
     if (status.error() == FileResult::kNotRegularFile)
         return Failed(OutcomeKind::NotRegularFile);
+    if (status.error() == outcome_error::kUntrustedLink)
+        return Failed(OutcomeKind::UntrustedLink, status.error());
     const bool missing = status.error() == ENOENT || status.error() == ENOTDIR;
     return Failed(missing ? OutcomeKind::Missing : OutcomeKind::CannotRead, status.error());
 }
@@ -511,6 +513,13 @@ PageResult EnablePage(const QString &pagePath, const std::function<void()> &pend
 
     if (pendingPass)
         pendingPass();
+
+    // A folder that takes no backup, or a page this user may not write, is left as it is: the
+    // writer could otherwise put a new file in a read-only page's place.
+    if (FileResult may = MayWriteIn(folder); !may.ok())
+        return Failed(OutcomeKind::NoBackup, may.error());
+    if (FileResult may = MayWrite(found.target); !may.ok())
+        return Failed(OutcomeKind::CannotWrite, may.error());
 
     // The backup holds exactly the bytes read; the page is replaced only if it is still the very
     // file that was read (saved over by someone else while events ran, it is left as it now is).

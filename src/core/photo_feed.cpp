@@ -325,6 +325,19 @@ std::optional<char32_t> FindInvalidXmlCharacter(const QString &text)
     return std::nullopt;
 }
 
+// How a failed look at the feed's file is reported: a link that is not followed; a place where no
+// file can be (a folder, a pipe, a path through a file or too long); or a file that may be there
+// but cannot be looked at or read.
+Outcome FailedToLook(const FileResult &looked)
+{
+    const int error = looked.error();
+    if (error == outcome_error::kUntrustedLink)
+        return {.kind = OutcomeKind::UntrustedLink, .error = error};
+    const bool noPlace = error == outcome_error::kNotRegularFile || error == EISDIR ||
+                         error == ENOTDIR || error == ENAMETOOLONG || error == ELOOP;
+    return {.kind = noPlace ? OutcomeKind::CannotWrite : OutcomeKind::CannotRead, .error = error};
+}
+
 } // namespace
 
 std::optional<qint32> ParsePhotoCount(const QString &text)
@@ -416,12 +429,8 @@ Outcome SavePhotoFeed(const QString &path, const QByteArray &feed, const Pending
     // while waiting for the folder or at any time until the new one takes its place, is left as
     // it is.
     FoundFile found;
-    if (FileResult looked = FindFile(path, &found, pendingPass); !looked.ok()) {
-        Outcome outcome;
-        outcome.kind = OutcomeKind::CannotWrite;
-        outcome.error = looked.error();
-        return outcome;
-    }
+    if (FileResult looked = FindFile(path, &found, pendingPass); !looked.ok())
+        return FailedToLook(looked);
     // One writer per folder: another copy of this application saving or enabling there waits, and
     // this one waits for it, for a while.
     const QStringList folders{QFileInfo(path).absolutePath(),
@@ -433,12 +442,13 @@ Outcome SavePhotoFeed(const QString &path, const QByteArray &feed, const Pending
         return entered;
     // Put back from what a killed save left: that repair is no other program's change.
     if (putBack) {
-        if (FileResult looked = FindFile(path, &found, pendingPass); !looked.ok()) {
-            Outcome outcome;
-            outcome.kind = OutcomeKind::CannotWrite;
-            outcome.error = looked.error();
-            return outcome;
-        }
+        if (FileResult looked = FindFile(path, &found, pendingPass); !looked.ok())
+            return FailedToLook(looked);
+    }
+    // A feed this user may not write is left as it is, rather than replaced by a new file.
+    if (found.exists) {
+        if (FileResult may = MayWrite(found.target); !may.ok())
+            return {.kind = OutcomeKind::CannotWrite, .error = may.error()};
     }
     return OutcomeOf(ReplaceFile(found, FileContent::of(feed), pendingPass));
 }

@@ -45,6 +45,7 @@ Outcome EnterFolders(FolderLocks &locks, const QStringList &folders, const QStri
         outcome.kind = locked.error() == FileResult::kFolderInUse ? OutcomeKind::FolderInUse
                                                                   : OutcomeKind::CannotLockFolder;
         outcome.error = locked.error();
+        outcome.holder = locks.holder().value_or(LockHolder());
         return outcome;
     }
     const QFileInfo targetInfo(target);

@@ -1,7 +1,5 @@
 #include "main_window/outcome_wording.h"
 
-#include "core/file_io.h"
-
 #include <QDir>
 #include <QFileInfo>
 #include <QStringView>
@@ -20,13 +18,18 @@ namespace
 //   {place}      is the feed's path;
 //   {backup}     is the outcome's backupPath: its file name for a page, its full path for the feed;
 //   { (reason)}  is " (<the text of the error>)", and nothing when there is no error;
-//   {\nreason}   is the reason on a line of its own, and nothing when there is no error.
+//   {\nreason}   is the reason on a line of its own, and nothing when there is no error;
+//   {holder}     is the program that holds the folder: "python3 (process 4242)", or "another
+//                program" when it cannot be told.
 struct Row {
     OutcomeKind kind;
     const char *page;                     // never null
     const char *pageWithBackup = nullptr; // when the outcome names a backup; null: as page
     const char *feed = nullptr;           // null: a feed never ends so
     const char *feedWithBackup = nullptr; // when the outcome names a backup; null: as feed
+    // When the outcome's holder is not this application; null: as page and feed.
+    const char *pageOtherHolder = nullptr;
+    const char *feedOtherHolder = nullptr;
 };
 
 constexpr Row kRows[] = {
@@ -78,7 +81,10 @@ constexpr Row kRows[] = {
     {.kind = OutcomeKind::FolderInUse,
      .page = "another copy of Lumivu Enabler is working in this folder; left unchanged",
      .feed = "The feed was not saved as \"{place}\": another copy of Lumivu Enabler is working "
-             "in this folder.\nPlease try again when it is done."},
+             "in this folder.\nPlease try again when it is done.",
+     .pageOtherHolder = "{holder} is holding this folder; left unchanged",
+     .feedOtherHolder = "The feed was not saved as \"{place}\": {holder} is holding its folder.\n"
+                        "Please try again when it is done."},
     {.kind = OutcomeKind::CannotLockFolder,
      .page = "the folder could not be locked{ (reason)}; left unchanged",
      .feed = "The feed was not saved as \"{place}\": its folder could not be locked.{\nreason}"},
@@ -88,6 +94,10 @@ constexpr Row kRows[] = {
      .feed = "The feed was not saved as \"{place}\": an earlier write of this file was "
              "interrupted, and the copy it was to be put back from is gone, so the file was left "
              "as it is."},
+    {.kind = OutcomeKind::UntrustedLink,
+     .page = "a link that another user made in a shared folder; not followed, left unchanged",
+     .feed = "The feed was not saved as \"{place}\": it is a link that another user made in a "
+             "shared folder, which is not followed."},
 };
 
 constexpr bool RowsInKindOrder()
@@ -99,8 +109,7 @@ constexpr bool RowsInKindOrder()
     return true;
 }
 static_assert(RowsInKindOrder(), "one row per OutcomeKind, in the order of the enumeration");
-static_assert(std::size(kRows) == std::size_t(OutcomeKind::WriteInterrupted) + 1,
-              "a row for every OutcomeKind");
+static_assert(std::size(kRows) == std::size_t(OutcomeKind::kCount), "a row for every OutcomeKind");
 
 const Row &RowOf(OutcomeKind kind)
 {
@@ -114,7 +123,16 @@ struct Words {
     QString place;
     QString backup;
     QString reason;
+    QString holder;
 };
+
+QString HolderText(const lumivu::LockHolder &holder)
+{
+    if (holder.pid <= 0 || holder.name.isEmpty())
+        return QStringLiteral("another program");
+    // In one pass: a name that holds "%1" stays as it is.
+    return QStringLiteral("%1 (process %2)").arg(holder.name, QString::number(holder.pid));
+}
 
 // The words with their {tokens} filled in; anything else between braces stays as written.
 QString Fill(const char *words, const Words &with)
@@ -135,6 +153,8 @@ QString Fill(const char *words, const Words &with)
             filled += with.place;
         } else if (token == u"backup") {
             filled += with.backup;
+        } else if (token == u"holder") {
+            filled += with.holder;
         } else if (token == u" (reason)") {
             if (!with.reason.isEmpty())
                 filled += QStringLiteral(" (%1)").arg(with.reason);
@@ -164,8 +184,12 @@ QString ErrorText(int error)
         return QStringLiteral("not a regular file");
     case lumivu::outcome_error::kInternalError:
         return QStringLiteral("internal error: the new text did not come out as computed");
-    case lumivu::FileResult::kFolderInUse:
-        return QStringLiteral("another copy of Lumivu Enabler is working in this folder");
+    case lumivu::outcome_error::kFolderInUse:
+        return QStringLiteral("another program is holding the folder");
+    case lumivu::outcome_error::kNoUnnamedLinks:
+        return QStringLiteral("a file without a name cannot be given one here");
+    case lumivu::outcome_error::kUntrustedLink:
+        return QStringLiteral("a link that another user made in a shared folder");
     default:
         return qt_error_string(error);
     }
@@ -176,7 +200,11 @@ QString PageText(const lumivu::Outcome &outcome)
     const Row &row = RowOf(outcome.kind);
     const QString backup = QFileInfo(outcome.backupPath).fileName();
     const char *words = !backup.isEmpty() && row.pageWithBackup ? row.pageWithBackup : row.page;
-    return Fill(words, {.backup = backup, .reason = ErrorText(outcome.error)});
+    if (!outcome.holder.thisApplication && row.pageOtherHolder)
+        words = row.pageOtherHolder;
+    return Fill(words, {.backup = backup,
+                        .reason = ErrorText(outcome.error),
+                        .holder = HolderText(outcome.holder)});
 }
 
 QString FeedText(const lumivu::Outcome &outcome, const QString &feedPath)
@@ -186,9 +214,12 @@ QString FeedText(const lumivu::Outcome &outcome, const QString &feedPath)
         RowOf(outcome.kind).feed ? RowOf(outcome.kind) : RowOf(OutcomeKind::CannotWrite);
     const QString backup = QDir::toNativeSeparators(outcome.backupPath);
     const char *words = !backup.isEmpty() && row.feedWithBackup ? row.feedWithBackup : row.feed;
+    if (!outcome.holder.thisApplication && row.feedOtherHolder)
+        words = row.feedOtherHolder;
     return Fill(words, {.place = QDir::toNativeSeparators(feedPath),
                         .backup = backup,
-                        .reason = ErrorText(outcome.error)});
+                        .reason = ErrorText(outcome.error),
+                        .holder = HolderText(outcome.holder)});
 }
 
 } // namespace outcome_wording

@@ -21,6 +21,7 @@ public:
 private:
     int m_pages = 0;
     int m_failed = 0;
-    int m_partial = 0;
+    int m_partial = 0;      // enabled without one of the two insertions
+    int m_backupHidden = 0; // enabled in full, the backup left under a hidden name
     QStringList m_lines;
 };

@@ -1,5 +1,8 @@
 #include "core/folder_lock.h"
+#include "core/lock_holder.h"
+#include "support/file_bytes.h"
 #include "support/other_copy.h"
+#include "support/other_process.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,6 +10,7 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -22,7 +26,15 @@ private slots:
     void doesNotWaitWhileHoldingAnother();
     void aMissingFolderIsAnError();
     void aWaitHasAnEnd();
+    void tellsWhoHoldsTheFolder_data();
+    void tellsWhoHoldsTheFolder();
 };
+
+namespace
+{
+enum class Holder { Nobody, OtherProgram, OtherCopy, ThisProcess };
+} // namespace
+Q_DECLARE_METATYPE(Holder)
 
 void TestFolderLock::keepsOtherCopiesOutUntilReleased()
 {
@@ -132,6 +144,57 @@ void TestFolderLock::aWaitHasAnEnd()
     hung.release();
     OtherCopy next(dir.path());
     QVERIFY(next.tryLock());
+}
+
+void TestFolderLock::tellsWhoHoldsTheFolder_data()
+{
+    QTest::addColumn<Holder>("holder");
+    QTest::newRow("nobody") << Holder::Nobody;
+    QTest::newRow("another program") << Holder::OtherProgram;
+    // A process of this one's command name is another copy of the application.
+    QTest::newRow("another copy") << Holder::OtherCopy;
+    QTest::newRow("this process") << Holder::ThisProcess;
+}
+
+void TestFolderLock::tellsWhoHoldsTheFolder()
+{
+    QFETCH(Holder, holder);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString ownName = QString::fromUtf8(ReadFileBytes("/proc/self/comm").trimmed());
+    QVERIFY(!ownName.isEmpty() && ownName != "python3");
+    std::optional<ProgramHoldingFolder> program;
+    OtherCopy here(dir.path());
+    std::optional<LockHolder> expected;
+    switch (holder) {
+    case Holder::Nobody:
+        break;
+    case Holder::OtherProgram:
+    case Holder::OtherCopy: {
+        const bool copy = holder == Holder::OtherCopy;
+        program.emplace(dir.path(), copy ? ownName.toUtf8().constData() : "python3");
+        QVERIFY(program->ok());
+        expected = LockHolder{.pid = program->pid(),
+                              .name = copy ? ownName : QString("python3"),
+                              .thisApplication = copy};
+        break;
+    }
+    case Holder::ThisProcess:
+        QVERIFY(here.tryLock());
+        expected = LockHolder{.pid = ::getpid(), .name = ownName, .thisApplication = true};
+        break;
+    }
+    const auto same = [](const std::optional<LockHolder> &a, const std::optional<LockHolder> &b) {
+        return a.has_value() == b.has_value() && (!a || (a->pid == b->pid && a->name == b->name &&
+                                                         a->thisApplication == b->thisApplication));
+    };
+
+    QVERIFY(same(FindLockHolder(dir.path()), expected));
+    // A lock that gives up keeps the holder it gave up on.
+    FolderLocks locks;
+    const FileResult locked = locks.lock({dir.path()}, {}, std::chrono::milliseconds(0));
+    QCOMPARE(locked.ok(), holder == Holder::Nobody);
+    QVERIFY(same(locks.holder(), holder == Holder::Nobody ? std::nullopt : expected));
 }
 
 QTEST_GUILESS_MAIN(TestFolderLock)

@@ -1,4 +1,3 @@
-#include "core/file_io.h"
 #include "main_window/outcome_wording.h"
 
 #include <QSet>
@@ -35,9 +34,12 @@ private slots:
         QTest::newRow("internal error")
             << int(lumivu::outcome_error::kInternalError)
             << "internal error: the new text did not come out as computed";
-        QTest::newRow("folder in use") << int(lumivu::FileResult::kFolderInUse)
-                                       << "another copy of Lumivu Enabler is working in this "
-                                          "folder";
+        QTest::newRow("folder in use")
+            << int(lumivu::outcome_error::kFolderInUse) << "another program is holding the folder";
+        QTest::newRow("no unnamed links") << int(lumivu::outcome_error::kNoUnnamedLinks)
+                                          << "a file without a name cannot be given one here";
+        QTest::newRow("untrusted link") << int(lumivu::outcome_error::kUntrustedLink)
+                                        << "a link that another user made in a shared folder";
     }
     void errorText()
     {
@@ -86,10 +88,6 @@ private slots:
                "be put back as it was.\nInput/output error\nIts content from before is in "
                "\"/site/album/.photos.rss.lumivu-copy-x70\", from which Lumivu Enabler puts it "
                "back the next time it works in this folder.";
-        QTest::newRow("folder in use")
-            << OutcomeKind::FolderInUse << int(lumivu::FileResult::kFolderInUse) << ""
-            << "The feed was not saved as \"/site/album/photos.rss\": another copy of Lumivu "
-               "Enabler is working in this folder.\nPlease try again when it is done.";
         QTest::newRow("folder cannot be locked")
             << OutcomeKind::CannotLockFolder << EIO << ""
             << "The feed was not saved as \"/site/album/photos.rss\": its folder could not be "
@@ -99,6 +97,10 @@ private slots:
             << "The feed was not saved as \"/site/album/photos.rss\": an earlier write of this "
                "file was interrupted, and the copy it was to be put back from is gone, so the file "
                "was left as it is.";
+        QTest::newRow("untrusted link")
+            << OutcomeKind::UntrustedLink << int(lumivu::outcome_error::kUntrustedLink) << ""
+            << "The feed was not saved as \"/site/album/photos.rss\": it is a link that another "
+               "user made in a shared folder, which is not followed.";
         // Kinds that only pages end in are said as a failed save, should a feed ever end so.
         QTest::newRow("a page's kind")
             << OutcomeKind::NotRegularFile << int(lumivu::outcome_error::kNotRegularFile) << ""
@@ -114,6 +116,45 @@ private slots:
         QCOMPARE(outcome_wording::FeedText(outcome, kFeed), message);
     }
 
+    // A folder kept past the wait: another copy of the application is named so only when it is
+    // one; any other holder by its name and process, or as another program when it cannot be told.
+    void folderHeld_data()
+    {
+        QTest::addColumn<qint64>("pid");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("thisApplication");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("feed");
+        QTest::newRow("another copy")
+            << qint64(4242) << "lumivu-enabler" << true
+            << "another copy of Lumivu Enabler is working in this folder; left unchanged"
+            << "The feed was not saved as \"/site/album/photos.rss\": another copy of Lumivu "
+               "Enabler is working in this folder.\nPlease try again when it is done.";
+        QTest::newRow("another program")
+            << qint64(4242) << "python3" << false
+            << "python3 (process 4242) is holding this folder; left unchanged"
+            << "The feed was not saved as \"/site/album/photos.rss\": python3 (process 4242) is "
+               "holding its folder.\nPlease try again when it is done.";
+        QTest::newRow("a holder that cannot be told")
+            << qint64(0) << "" << false << "another program is holding this folder; left unchanged"
+            << "The feed was not saved as \"/site/album/photos.rss\": another program is holding "
+               "its folder.\nPlease try again when it is done.";
+    }
+    void folderHeld()
+    {
+        QFETCH(qint64, pid);
+        QFETCH(QString, name);
+        QFETCH(bool, thisApplication);
+        QFETCH(QString, page);
+        QFETCH(QString, feed);
+        const Outcome outcome{
+            .kind = OutcomeKind::FolderInUse,
+            .error = lumivu::outcome_error::kFolderInUse,
+            .holder = {.pid = pid, .name = name, .thisApplication = thisApplication}};
+        QCOMPARE(outcome_wording::PageText(outcome), page);
+        QCOMPARE(outcome_wording::FeedText(outcome, kFeed), feed);
+    }
+
     // Every kind is said in words of its own for a page, and for a feed unless only a page ends
     // so, with every placeholder filled in.
     void everyKindIsWordedOnItsOwn()
@@ -126,7 +167,7 @@ private slots:
             outcome_wording::FeedText({.kind = OutcomeKind::CannotWrite, .error = EIO}, kFeed);
         QSet<QString> pageTexts;
         QSet<QString> feedTexts;
-        for (int k = 0; k <= int(OutcomeKind::WriteInterrupted); ++k) {
+        for (int k = 0; k < int(OutcomeKind::kCount); ++k) {
             const OutcomeKind kind = OutcomeKind(k);
             const Outcome outcome{.kind = kind, .error = EIO, .backupPath = "/site/album/b.bak0"};
             const QString page = outcome_wording::PageText(outcome);
@@ -141,8 +182,8 @@ private slots:
             else
                 feedTexts.insert(feed);
         }
-        QCOMPARE(pageTexts.size(), int(OutcomeKind::WriteInterrupted) + 1);
-        QCOMPARE(feedTexts.size(), int(OutcomeKind::WriteInterrupted) + 1 - pageOnly.size());
+        QCOMPARE(pageTexts.size(), int(OutcomeKind::kCount));
+        QCOMPARE(feedTexts.size(), int(OutcomeKind::kCount) - pageOnly.size());
     }
 
     // A path is given as it is, even one that looks like a placeholder.

@@ -17,6 +17,8 @@ const QString kNotEnabled = "1 of 1 page could not be enabled.\n"
                             "The details list each of them and why.";
 const QString kEnabledInPart = "1 page was enabled without one of the two insertions.\n"
                                "The details list each of them and why.";
+const QString kBackupHidden = "1 page was enabled, but its backup could not take its name.\n"
+                              "The details list each of them and why.";
 
 } // namespace
 
@@ -113,11 +115,18 @@ private slots:
             << "/a/p.html: enabled, but its backup could not take its name (Input/output error); "
                "its text from before is in .p.html.lumivu-swapb12-x7, which the next run makes a "
                "backup"
-            << kNotEnabled;
-        QTest::newRow("folder in use")
-            << OutcomeKind::FolderInUse << int(lumivu::FileResult::kFolderInUse) << "" << false
+            << kBackupHidden;
+        QTest::newRow("backup left hidden, without the slideshow link")
+            << OutcomeKind::BackupLeftHidden << EIO << "/a/.p.html.lumivu-swapb12-x7" << true
             << false
-            << "/a/p.html: another copy of Lumivu Enabler is working in this folder; left unchanged"
+            << "/a/p.html: enabled, but its backup could not take its name (Input/output error); "
+               "its text from before is in .p.html.lumivu-swapb12-x7, which the next run makes a "
+               "backup; no </body> found: the slideshow link was not added"
+            << kEnabledInPart;
+        // Who holds the folder is not known here.
+        QTest::newRow("folder in use")
+            << OutcomeKind::FolderInUse << int(lumivu::outcome_error::kFolderInUse) << "" << false
+            << false << "/a/p.html: another program is holding this folder; left unchanged"
             << kNotEnabled;
         QTest::newRow("folder cannot be locked")
             << OutcomeKind::CannotLockFolder << EIO << "" << false << false
@@ -128,6 +137,18 @@ private slots:
             << "/a/p.html: an earlier write of this page was interrupted, and the copy it was to "
                "be put back from is gone; left as it is"
             << kNotEnabled;
+        QTest::newRow("untrusted link")
+            << OutcomeKind::UntrustedLink << int(lumivu::outcome_error::kUntrustedLink) << ""
+            << false << false
+            << "/a/p.html: a link that another user made in a shared folder; not followed, left "
+               "unchanged"
+            << kNotEnabled;
+        QTest::newRow("read-only page")
+            << OutcomeKind::CannotWrite << EACCES << "" << true << true
+            << "/a/p.html: cannot write (Permission denied); left unchanged" << kNotEnabled;
+        QTest::newRow("read-only folder")
+            << OutcomeKind::NoBackup << EACCES << "" << true << true
+            << "/a/p.html: no backup possible (Permission denied); left unchanged" << kNotEnabled;
     }
     void linePerPage()
     {
@@ -161,13 +182,18 @@ private slots:
         partial.headSnippetPlaced = true;
         PageResult failed;
         failed.outcome.kind = OutcomeKind::Missing;
-        for (const PageResult &result : {enabled, partial, failed, failed, enabled})
+        PageResult backupHidden = enabled;
+        backupHidden.outcome.kind = OutcomeKind::BackupLeftHidden;
+        for (const PageResult &result :
+             {enabled, partial, failed, backupHidden, failed, enabled, backupHidden})
             report.Add("/a/p.html", result);
-        QCOMPARE(report.Summary(), QString("2 of 5 pages could not be enabled.\n"
+        QCOMPARE(report.Summary(), QString("2 of 7 pages could not be enabled.\n"
                                            "1 page was enabled without one of the two "
                                            "insertions.\n"
+                                           "2 pages were enabled, but their backups could not "
+                                           "take their names.\n"
                                            "The details list each of them and why."));
-        QCOMPARE(report.Details().count(u'\n'), 2);
+        QCOMPARE(report.Details().count(u'\n'), 4);
     }
 };
 

@@ -10,6 +10,7 @@
 #include "support/file_bytes.h"
 #include "support/full_disk.h"
 #include "support/other_copy.h"
+#include "support/other_process.h"
 #include "support/other_program.h"
 #include "support/system_call_faults.h"
 
@@ -19,6 +20,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +33,7 @@ namespace
 // Why a save leaves the feed alone before it writes anything.
 enum class Hindrance {
     AnotherCopyWorksThere, // another copy of the application holds the folder
+    OtherProgramHoldsIt,   // a program that is not this application holds the folder
     LockFails,             // the folder's lock fails with the system's error
     WriteInterrupted       // a killed save left a write in place whose copy is gone
 };
@@ -249,14 +252,40 @@ private slots:
         QVERIFY(m_desktop->launchedFolders.isEmpty());
     }
 
+    // A feed that is there but cannot be read is not replaced: what it holds is not known.
+    void unreadableFeedIsLeftAndSaid()
+    {
+        const QString target = dir().filePath("photos.rss");
+        QVERIFY(WriteFileBytes(target, "the old feed"));
+        field("EditField1")->SetText("3");
+        m_desktop->saveAnswer = target;
+        {
+            const FailingCalls failing{{"fstat", EIO}};
+            pressGo();
+        }
+        QCOMPARE(m_desktop->messages,
+                 QStringList{"The feed was not saved as \"" + QDir::toNativeSeparators(target) +
+                             "\": the file there could not be read.\n" + qt_error_string(EIO)});
+        QCOMPARE(ReadFileBytes(target), QByteArray("the old feed"));
+        QCOMPARE(
+            QDir(dir().path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList{"photos.rss"});
+        QVERIFY(m_desktop->launchedFolders.isEmpty());
+    }
+
     void feedLeftAloneIsSaid_data()
     {
         QTest::addColumn<Hindrance>("hindrance");
-        QTest::addColumn<QString>("message"); // %1: the feed's path
+        // %1: the feed's path; %2: the process that holds the folder.
+        QTest::addColumn<QString>("message");
         QTest::newRow("another copy works in the folder")
             << Hindrance::AnotherCopyWorksThere
             << "The feed was not saved as \"%1\": another copy of Lumivu Enabler is working in "
                "this folder.\nPlease try again when it is done.";
+        QTest::newRow("another program holds the folder")
+            << Hindrance::OtherProgramHoldsIt
+            << "The feed was not saved as \"%1\": python3 (process %2) is holding its folder.\n"
+               "Please try again when it is done.";
         QTest::newRow("the folder cannot be locked")
             << Hindrance::LockFails
             << "The feed was not saved as \"%1\": its folder could not be locked.\n" +
@@ -278,6 +307,13 @@ private slots:
             QVERIFY(WriteFileBytes(mark, QFile::encodeName(dir().filePath(".gone-copy"))));
         field("EditField1")->SetText("3");
         m_desktop->saveAnswer = target;
+        message = message.arg(QDir::toNativeSeparators(target));
+        std::optional<ProgramHoldingFolder> program;
+        if (hindrance == Hindrance::OtherProgramHoldsIt) {
+            program.emplace(dir().path(), "python3");
+            QVERIFY(program->ok());
+            message = message.arg(program->pid());
+        }
         {
             OtherCopy other(dir().path());
             if (hindrance == Hindrance::AnotherCopyWorksThere)
@@ -293,7 +329,7 @@ private slots:
             const FailingCalls failing(faults);
             pressGo();
         }
-        QCOMPARE(m_desktop->messages, QStringList{message.arg(QDir::toNativeSeparators(target))});
+        QCOMPARE(m_desktop->messages, QStringList{message});
         QCOMPARE(ReadFileBytes(target), QByteArray("the old feed"));
         QStringList files{"photos.rss"};
         if (hindrance == Hindrance::WriteInterrupted)

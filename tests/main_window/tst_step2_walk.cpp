@@ -12,6 +12,7 @@
 #include "support/full_disk.h"
 #include "support/list_rows.h"
 #include "support/other_copy.h"
+#include "support/other_process.h"
 #include "support/other_program.h"
 #include "support/system_call_faults.h"
 
@@ -23,6 +24,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -58,6 +60,7 @@ enum class DuringWalk {
 // Why a page is left alone before anything is written.
 enum class Hindrance {
     AnotherCopyWorksThere, // another copy of the application holds the folder
+    OtherProgramHoldsIt,   // a program that is not this application holds the folder
     LockFails,             // the folder's lock fails with the system's error
     WriteInterrupted       // a killed run left a write in place whose copy is gone
 };
@@ -234,10 +237,14 @@ private slots:
     void pageLeftAloneIsSaid_data()
     {
         QTest::addColumn<Hindrance>("hindrance");
-        QTest::addColumn<QString>("outcome"); // the line of the details, after "<page>: "
+        // The line of the details, after "<page>: "; %1: the process that holds the folder.
+        QTest::addColumn<QString>("outcome");
         QTest::newRow("another copy works in the folder")
             << Hindrance::AnotherCopyWorksThere
             << "another copy of Lumivu Enabler is working in this folder; left unchanged";
+        QTest::newRow("another program holds the folder")
+            << Hindrance::OtherProgramHoldsIt
+            << "python3 (process %1) is holding this folder; left unchanged";
         QTest::newRow("the folder cannot be locked")
             << Hindrance::LockFails
             << "the folder could not be locked (" + qt_error_string(EIO) + "); left unchanged";
@@ -255,6 +262,12 @@ private slots:
             lumivu::LeftoverName{"index.html", lumivu::LeftoverName::Role::Mark}.make()));
         if (hindrance == Hindrance::WriteInterrupted)
             QVERIFY(WriteFileBytes(mark, QFile::encodeName(m_dir->filePath(".gone-copy"))));
+        std::optional<ProgramHoldingFolder> program;
+        if (hindrance == Hindrance::OtherProgramHoldsIt) {
+            program.emplace(m_dir->path(), "python3");
+            QVERIFY(program->ok());
+            outcome = outcome.arg(program->pid());
+        }
         {
             OtherCopy other(m_dir->path());
             if (hindrance == Hindrance::AnotherCopyWorksThere)
@@ -286,23 +299,29 @@ private slots:
         QTest::addColumn<Trouble>("trouble");
         QTest::addColumn<QByteArray>("kept"); // what the file the line names holds
         QTest::addColumn<QString>("outcome"); // the line after "<page>: "; %1: that file's name
+        QTest::addColumn<QString>("summary");
+        // The page holds its new text: it is counted as enabled.
         QTest::newRow("backup left under its hidden name")
             << Trouble::BackupLeftHidden << kPage
             << "enabled, but its backup could not take its name (" + qt_error_string(EIO) +
-                   "); its text from before is in %1, which the next run makes a backup";
+                   "); its text from before is in %1, which the next run makes a backup"
+            << "1 page was enabled, but its backup could not take its name.\n"
+               "The details list each of them and why.";
         QTest::newRow("change not put back")
             << Trouble::ChangeNotPutBack << QByteArray("another program's page")
             << "changed by another program at the last moment, and its text could not be put "
                "back (" +
                    qt_error_string(EIO) +
                    "): the page now holds the enabled text made from the version before that "
-                   "change, and the other program's text is in %1";
+                   "change, and the other program's text is in %1"
+            << "1 of 1 page could not be enabled.\nThe details list each of them and why.";
     }
     void pageTextElsewhereIsNamed()
     {
         QFETCH(Trouble, trouble);
         QFETCH(QByteArray, kept);
         QFETCH(QString, outcome);
+        QFETCH(QString, summary);
         const QString page = addPage("index.html", kPage);
         {
             const auto edit = [&] {
@@ -330,8 +349,7 @@ private slots:
         QVERIFY(others.removeOne("index.html"));
         QCOMPARE(others.size(), 1);
         QCOMPARE(ReadFileBytes(m_dir->filePath(others[0])), kept);
-        QCOMPARE(m_desktop->messages, QStringList{"1 of 1 page could not be enabled.\n"
-                                                  "The details list each of them and why."});
+        QCOMPARE(m_desktop->messages, QStringList{summary});
         QCOMPARE(m_desktop->messageDetails,
                  QStringList{QDir::toNativeSeparators(page) + ": " + outcome.arg(others[0])});
     }

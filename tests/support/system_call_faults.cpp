@@ -94,11 +94,17 @@ int SyncFileRange(int fd, off64_t offset, off64_t size, unsigned flags)
 }
 int Fsetxattr(int fd, const char *name, const void *value, size_t size, int flags)
 {
-    return Fails("fsetxattr") ? -1 : ::fsetxattr(fd, name, value, size, flags);
+    if (Fails("fsetxattr") || Fails(std::string("fsetxattr:") + name))
+        return -1;
+    return ::fsetxattr(fd, name, value, size, flags);
 }
 int Fremovexattr(int fd, const char *name)
 {
     return Fails("fremovexattr") ? -1 : ::fremovexattr(fd, name);
+}
+int Fstat(int fd, struct stat *st)
+{
+    return Fails("fstat") ? -1 : ::fstat(fd, st);
 }
 
 SystemCalls g_previous;
@@ -223,6 +229,7 @@ FailingCalls::FailingCalls(const std::vector<Rule> &rules)
     calls.syncFileRange = &SyncFileRange;
     calls.fsetxattr = &Fsetxattr;
     calls.fremovexattr = &Fremovexattr;
+    calls.fstat = &Fstat;
     g_previous = lumivu::file_io_testing::SetSystemCalls(calls);
 }
 

@@ -11,7 +11,8 @@
 // "write", "linkat", "renameat2"...); "openat:unnamed" is the opening of a file that has no name
 // yet, "linkat:proc" the naming of such a file through /proc and "linkat:descriptor" its naming
 // through its descriptor, "renameat2:exchange" and "renameat2:noreplace" the renames with those
-// flags.
+// flags, "fsetxattr:<attribute>" the setting of that one attribute. "fstat", the look at an open
+// file, can fail too.
 
 // While it lives, every call of a name it lists fails with its error (or only the nth call of
 // that name, counted from 1, when nth is given).
