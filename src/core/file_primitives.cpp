@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 #include <utility>
@@ -146,6 +147,26 @@ FileResult OpenRegularAt(int folder, const QByteArray &name, int flags, Descript
     if (FileResult stat = FileStat(fd->get(), &opened); !stat.ok())
         return stat;
     return opened.isRegular() ? FileResult{} : Errno(FileResult::kNotRegularFile);
+}
+
+void ForEachName(int folder, const std::function<bool(const QByteArray &name)> &visit)
+{
+    // A folder opened only as a place has to be opened for reading to be listed.
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0)
+        return;
+    DIR *dir = ::fdopendir(listed);
+    if (dir == nullptr) {
+        ::close(listed);
+        return;
+    }
+    while (const dirent *entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        if (!visit(QByteArray(entry->d_name)))
+            break;
+    }
+    ::closedir(dir);
 }
 
 FileResult MoveNoReplace(int fromFolder, const QByteArray &from, int toFolder, const QByteArray &to)

@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+#include <functional>
+
 // The small pieces the file writer is made of: descriptors that close themselves, looks at a file
 // through the system-call table, and reads and writes in pieces with a pending-event pass after
 // each. For the file layer only.
@@ -60,6 +62,9 @@ FileResult OpenFolder(const QByteArray &path, Descriptor *folder);
 // `name` in folder, opened for reading without following a link or waiting for a writer;
 // kNotRegularFile for anything but a regular file.
 FileResult OpenRegularAt(int folder, const QByteArray &name, int flags, Descriptor *fd);
+
+// Hands every name in folder ("." and ".." aside) to `visit`, until it answers false.
+void ForEachName(int folder, const std::function<bool(const QByteArray &name)> &visit);
 
 // Gives the file `from` in fromFolder the name `to` in toFolder, never replacing a name: EEXIST
 // when it is taken. Where the file system cannot rename without replacing, a link and an unlink do

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -545,21 +544,17 @@ StrategyEnd WriteInPlace(const WriteRequest &request, const OpenedTarget &target
 bool SharesWithBackup(const QByteArray &folder, const BackupNaming &naming,
                       const FileIdentity &file)
 {
-    DIR *dir = ::opendir(folder.constData());
-    if (dir == nullptr)
+    Descriptor place;
+    if (!OpenFolder(folder, &place).ok())
         return false;
     bool shares = false;
-    while (const dirent *entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
+    ForEachName(place.get(), [&](const QByteArray &name) {
         if (!naming.numberOf(QFile::decodeName(name)))
-            continue;
+            return true;
         FileIdentity backup;
-        if (StatAt(::dirfd(dir), name, &backup).ok() && backup.sameFile(file)) {
-            shares = true;
-            break;
-        }
-    }
-    ::closedir(dir);
+        shares = StatAt(place.get(), name, &backup).ok() && backup.sameFile(file);
+        return !shares;
+    });
     return shares;
 }
 

@@ -9,9 +9,7 @@
 #include <QFile>
 
 #include <cerrno>
-#include <cstring>
 #include <ctime>
-#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
 #include <unistd.h>
@@ -37,25 +35,16 @@ constexpr qint64 kMaxMarkSize = 4096;
 std::vector<Leftover> ListLeftovers(int folder)
 {
     std::vector<Leftover> found;
-    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listed < 0)
-        return found;
-    DIR *dir = ::fdopendir(listed);
-    if (dir == nullptr) {
-        ::close(listed);
-        return found;
-    }
-    while (const dirent *entry = ::readdir(dir)) {
+    ForEachName(folder, [&](const QByteArray &name) {
         // Every leftover name is hidden and holds the marker: the rest of a large album folder is
-        // passed over at the cost of a look at two bytes.
-        if (entry->d_name[0] != '.' || std::strstr(entry->d_name, ".lumivu-") == nullptr)
-            continue;
-        const QByteArray name(entry->d_name);
+        // passed over at the cost of a look at a few bytes.
+        if (!name.startsWith('.') || !name.contains(".lumivu-"))
+            return true;
         const std::optional<LeftoverName> leftover = LeftoverName::parse(name);
         if (leftover && leftover->role != LeftoverName::Role::Kept)
             found.emplace_back(name, *leftover);
-    }
-    ::closedir(dir);
+        return true;
+    });
     return found;
 }
 
@@ -72,32 +61,20 @@ struct Proved {
 bool SecondNameIsItsOwn(int folder, const QByteArray &name, const QByteArray &leaf,
                         const FileIdentity &file)
 {
-    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listed < 0)
-        return false;
-    DIR *dir = ::fdopendir(listed);
-    if (dir == nullptr) {
-        ::close(listed);
-        return false;
-    }
     const BackupNaming naming(QFile::decodeName(leaf));
     bool own = false;
-    while (const dirent *entry = ::readdir(dir)) {
-        const QByteArray other(entry->d_name);
+    ForEachName(folder, [&](const QByteArray &other) {
         if (other == name)
-            continue;
+            return true;
         const std::optional<LeftoverName> hidden =
             other.startsWith('.') ? LeftoverName::parse(other) : std::nullopt;
         if (other != leaf && !naming.numberOf(QFile::decodeName(other)) &&
             !(hidden && hidden->leaf == leaf))
-            continue;
+            return true;
         FileIdentity there;
-        if (StatAt(folder, other, &there).ok() && there.sameFile(file)) {
-            own = true;
-            break;
-        }
-    }
-    ::closedir(dir);
+        own = StatAt(folder, other, &there).ok() && there.sameFile(file);
+        return !own;
+    });
     return own;
 }
 

@@ -1,5 +1,6 @@
 #include "core/page_enabler.h"
 #include "core/photo_feed.h"
+#include "support/as_user.h"
 #include "support/file_bytes.h"
 #include "support/other_process.h"
 
@@ -66,7 +67,7 @@ bool EnableAndSaveAs(uid_t uid, const QString &page, const QString &feed, Outcom
 {
     QByteArray answer;
     const bool ran = RunAsUser(
-        uid, gid_t(uid), {kSharedGroup},
+        TestUser{uid, gid_t(uid), {kSharedGroup}},
         [&] {
             Outcomes done;
             if (!page.isEmpty()) {

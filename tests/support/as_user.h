@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+
 #include <sys/types.h>
 
 #include <functional>
@@ -18,6 +20,10 @@ struct TestUser {
 // user or ended another way. The child ends without running anything of the parent's on its way
 // out, so body reports through its return value or the files it leaves, never through Qt Test.
 int RunAsUser(const TestUser &user, const std::function<int()> &body);
+
+// The same, for a body that hands back bytes: `answer` receives them. False, with nothing run, when
+// the child could not become the user or failed to hand them all back.
+bool RunAsUser(const TestUser &user, const std::function<QByteArray()> &body, QByteArray *answer);
 
 // True when this process may take on other users at all.
 bool CanSwitchUsers();

@@ -12,31 +12,6 @@
 namespace
 {
 
-// Everything from fd until its writer closes it.
-QByteArray ReadToEnd(int fd)
-{
-    QByteArray bytes;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got > 0)
-            bytes.append(buffer, got);
-        else if (got == 0 || errno != EINTR)
-            return bytes;
-    }
-}
-
-bool WriteAll(int fd, const QByteArray &bytes)
-{
-    for (qsizetype at = 0; at < bytes.size();) {
-        const ssize_t put = ::write(fd, bytes.constData() + at, size_t(bytes.size() - at));
-        if (put < 0 && errno != EINTR)
-            return false;
-        at += put > 0 ? put : 0;
-    }
-    return true;
-}
-
 int WaitFor(pid_t pid)
 {
     int status = 0;
@@ -90,32 +65,4 @@ ProgramHoldingFolder::~ProgramHoldingFolder()
         ::close(m_release);
     if (m_pid > 0)
         WaitFor(m_pid);
-}
-
-bool RunAsUser(uid_t uid, gid_t gid, const std::vector<gid_t> &groups,
-               const std::function<QByteArray()> &operation, QByteArray *answer)
-{
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0)
-        return false;
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        ::close(out[0]);
-        ::close(out[1]);
-        return false;
-    }
-    if (pid == 0) {
-        ::close(out[0]);
-        const bool switched = ::setgroups(groups.size(), groups.data()) == 0 &&
-                              ::setresgid(gid, gid, gid) == 0 && ::setresuid(uid, uid, uid) == 0;
-        if (!switched)
-            ::_exit(2);
-        const bool written = WriteAll(out[1], operation());
-        ::_exit(written ? 0 : 1);
-    }
-    ::close(out[1]);
-    *answer = ReadToEnd(out[0]);
-    ::close(out[0]);
-    const int status = WaitFor(pid);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

@@ -7,8 +7,8 @@
 #include <sys/types.h>
 #include <vector>
 
-// Other processes, each a forked child that the test waits for: one that holds a folder's lock
-// under a command name of its own, and one that works as another user.
+// Another process, a forked child that the test waits for, that holds a folder's lock under a
+// command name of its own.
 
 // A program that is not this application, holding the lock of a folder (an flock on its own open
 // folder) from the moment it is made until it is destroyed; no waiting on time, only on pipes.
@@ -29,9 +29,3 @@ private:
     int m_release = -1; // closed: the child lets go and ends
     bool m_holding = false;
 };
-
-// Runs `operation` in a child process with the user, group and supplementary groups given (real,
-// effective and saved), and returns the bytes it returns. False, with nothing run, when the users
-// cannot be switched.
-bool RunAsUser(uid_t uid, gid_t gid, const std::vector<gid_t> &groups,
-               const std::function<QByteArray()> &operation, QByteArray *answer);
