@@ -54,22 +54,28 @@ struct Proved {
     FileIdentity identity;
 };
 
-// True when the file proved under `name` has its second name in folder as a file of ours can: under
-// the name of the file it stands for, one of that file's backups, or another of its hidden names.
-// That is a link and an unlink that a kill cut in two, where the file system cannot rename without
-// replacing a name.
-bool SecondNameIsItsOwn(int folder, const QByteArray &name, const QByteArray &leaf,
+// True when the file proved under `name` has its second name in folder as a file of ours can: a
+// link and an unlink that a kill cut in two, where the file system cannot rename without replacing
+// a name. A mark or a copy is only ever named from a part; the others may also have taken the name
+// of the file they stand for, or one of its backups.
+bool SecondNameIsItsOwn(int folder, const QByteArray &name, const LeftoverName &leftover,
                         const FileIdentity &file)
 {
-    const BackupNaming naming(QFile::decodeName(leaf));
+    const bool fromPartOnly =
+        leftover.role == LeftoverName::Role::Mark || leftover.role == LeftoverName::Role::Copy;
+    const BackupNaming naming(QFile::decodeName(leftover.leaf));
     bool own = false;
     ForEachName(folder, [&](const QByteArray &other) {
         if (other == name)
             return true;
         const std::optional<LeftoverName> hidden =
             other.startsWith('.') ? LeftoverName::parse(other) : std::nullopt;
-        if (other != leaf && !naming.numberOf(QFile::decodeName(other)) &&
-            !(hidden && hidden->leaf == leaf))
+        const bool sameLeaf = hidden && hidden->leaf == leftover.leaf;
+        const bool candidate = fromPartOnly
+                                   ? sameLeaf && hidden->role == LeftoverName::Role::Part
+                                   : sameLeaf || other == leftover.leaf ||
+                                         naming.numberOf(QFile::decodeName(other)).has_value();
+        if (!candidate)
             return true;
         FileIdentity there;
         own = StatAt(folder, other, &there).ok() && there.sameFile(file);
@@ -78,23 +84,41 @@ bool SecondNameIsItsOwn(int folder, const QByteArray &name, const QByteArray &le
     return own;
 }
 
+// Whose files in a folder are this run's to put right: the running user's own, and, in a folder
+// where no one but its owner can make a name, any file, since every name there was made by that
+// owner or by root (a run of root's gives what it stages the owner of the file it writes).
+struct Trust {
+    quint32 self = 0;
+    bool anyOwner = false;
+};
+
+Trust TrustIn(int folder)
+{
+    Trust trust;
+    trust.self = quint32(::geteuid());
+    FileIdentity place;
+    trust.anyOwner = FileStat(folder, &place).ok() && (place.mode & 022) == 0 &&
+                     (place.ownerId == trust.self || trust.self == 0);
+    return trust;
+}
+
 // `name` opened without following a link or waiting for a writer, and proved ours: a regular file
-// of the running user with no other name, or with a second name of its own (SecondNameIsItsOwn).
-// Anyone can give a file a name of ours in a shared folder, and a second name can be a file
-// elsewhere: such a file is never acted on. `minimumAgeSeconds` passes over what changed more
-// recently.
-std::optional<Proved> ProveOurs(int folder, const QByteArray &name, const QByteArray &leaf,
-                                qint64 minimumAgeSeconds)
+// this run may trust (Trust) with no other name, or with a second name of its own
+// (SecondNameIsItsOwn). Anyone can give a file a name of ours in a shared folder, and a second name
+// can be a file elsewhere: such a file is never acted on. `minimumAgeSeconds` passes over what
+// changed more recently.
+std::optional<Proved> ProveOurs(int folder, const QByteArray &name, const LeftoverName &leftover,
+                                const Trust &trust, qint64 minimumAgeSeconds)
 {
     Proved proved;
     if (!OpenRegularAt(folder, name, O_RDONLY, &proved.fd).ok() ||
         !FileStat(proved.fd.get(), &proved.identity).ok())
         return std::nullopt;
     const FileIdentity &file = proved.identity;
-    if (!file.isRegular() || file.ownerId != quint32(::geteuid()))
+    if (!file.isRegular() || (file.ownerId != trust.self && !trust.anyOwner))
         return std::nullopt;
     if (file.linkCount != 1 &&
-        (file.linkCount != 2 || !SecondNameIsItsOwn(folder, name, leaf, file)))
+        (file.linkCount != 2 || !SecondNameIsItsOwn(folder, name, leftover, file)))
         return std::nullopt;
     if (minimumAgeSeconds > 0 && file.changedSeconds > qint64(::time(nullptr)) - minimumAgeSeconds)
         return std::nullopt;
@@ -232,6 +256,7 @@ QList<QByteArray> RecoverLeftovers(const QString &folderPath, qint64 minimumAgeS
     const std::vector<Leftover> leftovers = ListLeftovers(at);
     if (leftovers.empty())
         return lost;
+    const Trust trust = TrustIn(at);
 
     // The marks first: the copies they name must still be there. A copy whose file could not be
     // put back stays with its mark.
@@ -239,7 +264,7 @@ QList<QByteArray> RecoverLeftovers(const QString &folderPath, qint64 minimumAgeS
     for (const auto &[name, leftover] : leftovers) {
         if (leftover.role != LeftoverName::Role::Mark)
             continue;
-        const std::optional<Proved> mark = ProveOurs(at, name, leftover.leaf, minimumAgeSeconds);
+        const std::optional<Proved> mark = ProveOurs(at, name, leftover, trust, minimumAgeSeconds);
         if (!mark)
             continue;
         QByteArray copy;
@@ -262,7 +287,8 @@ QList<QByteArray> RecoverLeftovers(const QString &folderPath, qint64 minimumAgeS
         if (leftover.role == LeftoverName::Role::Mark ||
             (leftover.role == LeftoverName::Role::Copy && keptCopies.contains(name)))
             continue;
-        const std::optional<Proved> proved = ProveOurs(at, name, leftover.leaf, minimumAgeSeconds);
+        const std::optional<Proved> proved =
+            ProveOurs(at, name, leftover, trust, minimumAgeSeconds);
         if (!proved)
             continue;
         const FileIdentity &file = proved->identity;

@@ -198,6 +198,7 @@ enum class MarkCase {
     TextOfAnOlderVersion,
     MarkHasASecondName,
     MarkOfAnotherUser,
+    MarkOfAnotherUserInAPrivateFolder,
 };
 
 } // namespace
@@ -295,6 +296,8 @@ void TestLeftoverRecovery::markProof_data()
         << MarkCase::MarkHasASecondName << false << torn << true;
     QTest::newRow("mark of another user: not ours")
         << MarkCase::MarkOfAnotherUser << false << torn << true;
+    QTest::newRow("mark of another user in a folder only its owner writes")
+        << MarkCase::MarkOfAnotherUserInAPrivateFolder << false << kPage << false;
 }
 
 void TestLeftoverRecovery::markProof()
@@ -342,6 +345,13 @@ void TestLeftoverRecovery::markProof()
         QCOMPARE(::link(Native(mark).constData(), Native(dir.filePath("mark-too")).constData()), 0);
         break;
     case MarkCase::MarkOfAnotherUser:
+        // In a folder others can write: anyone could have made it.
+        QCOMPARE(::chmod(Native(dir.path()).constData(), 01777), 0);
+        QCOMPARE(::chown(Native(mark).constData(), kNobody, kNobody), 0);
+        break;
+    case MarkCase::MarkOfAnotherUserInAPrivateFolder:
+        // Where no one but the folder's owner makes names, a file of another user's is one that
+        // a run of root's gave that user, as it does the page's owner.
         QCOMPARE(::chown(Native(mark).constData(), kNobody, kNobody), 0);
         break;
     }

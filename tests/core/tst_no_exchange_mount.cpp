@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <cerrno>
+#include <unistd.h>
 
 using namespace lumivu;
 
@@ -47,6 +48,8 @@ QString Listing(const QMap<QString, QByteArray> &files)
 
 enum class Sweep { EditByRename, Kill, BackToBack };
 
+constexpr uid_t kOwner = 4242;
+
 } // namespace
 
 class TestNoExchangeMount : public QObject
@@ -56,14 +59,20 @@ private slots:
     void enablePage_data()
     {
         QTest::addColumn<Sweep>("sweep");
-        QTest::newRow("an edit by rename before every call") << Sweep::EditByRename;
-        QTest::newRow("a kill before every call, then the next run") << Sweep::Kill;
-        QTest::newRow("five enables back to back") << Sweep::BackToBack;
+        QTest::addColumn<bool>("anotherUsersPage"); // as root: what is staged is given its owner
+        QTest::newRow("an edit by rename before every call") << Sweep::EditByRename << false;
+        QTest::newRow("a kill before every call, then the next run") << Sweep::Kill << false;
+        QTest::newRow("a kill before every call, another user's page enabled by root")
+            << Sweep::Kill << true;
+        QTest::newRow("five enables back to back") << Sweep::BackToBack << false;
     }
 
     void enablePage()
     {
         QFETCH(Sweep, sweep);
+        QFETCH(bool, anotherUsersPage);
+        if (anotherUsersPage && ::geteuid() != 0)
+            QSKIP("needs root, to give the page another owner");
         const FailingCalls mount(kMount);
         if (sweep == Sweep::BackToBack) {
             const StaleAttributes cache;
@@ -92,6 +101,8 @@ private slots:
             QVERIFY(dir.isValid());
             const QString page = dir.filePath("index.html");
             QVERIFY(WriteFileBytes(page, kPage));
+            if (anotherUsersPage)
+                QCOMPARE(::chown(QFile::encodeName(page).constData(), kOwner, kOwner), 0);
             const QString where = QStringLiteral("before call %1").arg(nth);
             // What the cache holds lives from one run to the next, not from one folder to another
             // that may reuse its numbers.
