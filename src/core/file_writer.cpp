@@ -391,10 +391,11 @@ FileResult WriteHiddenFile(const OpenedTarget &target, const QByteArray &name,
 // The mark beside a file written in place: it names the complete copy the file is put back from,
 // should the write be cut short, and what proves that copy and the file. The copy it names is in
 // the file's own folder: where the backup goes elsewhere (a page reached through a link), a hidden
-// copy beside the file as well, whose name `besideCopy` receives. Synced, name and all, before the
-// write starts.
+// copy beside the file as well, whose name `besideCopy` receives. The mark's own name is random,
+// like every hidden name, so that a file another user made under a name of ours never stands in
+// the way; `markName` receives it. Synced, name and all, before the write starts.
 FileResult WriteMark(const WriteRequest &request, const OpenedTarget &target,
-                     const QString &copyPath, QByteArray *besideCopy)
+                     const QString &copyPath, QByteArray *markName, QByteArray *besideCopy)
 {
     InPlaceMark mark;
     const QByteArray copy = Native(copyPath);
@@ -416,8 +417,13 @@ FileResult WriteMark(const WriteRequest &request, const OpenedTarget &target,
     mark.fileInode = request.found.identity.inode;
     mark.copySize = request.found.bytes.size();
     mark.copySha256 = Sha256Of(request.found.bytes, request.pendingPass);
-    const QByteArray name = LeftoverName{target.leaf, LeftoverName::Role::Mark}.make();
-    if (FileResult written = WriteHiddenFile(target, name, mark.text(), 0600, {}); !written.ok()) {
+    FileResult written;
+    do {
+        *markName = LeftoverName{target.leaf, LeftoverName::Role::Mark}.make();
+        written = WriteHiddenFile(target, *markName, mark.text(), 0600, {});
+    } while (written.error() == EEXIST);
+    if (!written.ok()) {
+        markName->clear();
         if (!besideCopy->isEmpty())
             sys::UnlinkAt(target.folder.get(), besideCopy->constData(), 0);
         besideCopy->clear();
@@ -428,10 +434,10 @@ FileResult WriteMark(const WriteRequest &request, const OpenedTarget &target,
 }
 
 // The mark taken away, and the copy beside the file that WriteMark made for it.
-void RemoveMark(const OpenedTarget &target, const QByteArray &besideCopy)
+void RemoveMark(const OpenedTarget &target, const QByteArray &markName,
+                const QByteArray &besideCopy)
 {
-    const QByteArray name = LeftoverName{target.leaf, LeftoverName::Role::Mark}.make();
-    sys::UnlinkAt(target.folder.get(), name.constData(), 0);
+    sys::UnlinkAt(target.folder.get(), markName.constData(), 0);
     if (!besideCopy.isEmpty())
         sys::UnlinkAt(target.folder.get(), besideCopy.constData(), 0);
     SyncFolder(target.folder.get());
@@ -525,8 +531,10 @@ StrategyEnd WriteInPlace(const WriteRequest &request, const OpenedTarget &target
             sys::UnlinkAt(target.folder.get(), hiddenCopy.constData(), 0);
     };
     const QString backupPath = request.keepsOriginal() ? copyPath : QString();
+    QByteArray markName;
     QByteArray besideCopy;
-    if (FileResult marked = WriteMark(request, target, copyPath, &besideCopy); !marked.ok()) {
+    if (FileResult marked = WriteMark(request, target, copyPath, &markName, &besideCopy);
+        !marked.ok()) {
         dropCopy();
         return Finished(marked, backupPath);
     }
@@ -534,7 +542,7 @@ StrategyEnd WriteInPlace(const WriteRequest &request, const OpenedTarget &target
     // Damaged: the mark stays, and the next run puts the file back from the copy.
     if (written.outcome() == FileOutcome::Damaged)
         return Finished(written, copyPath);
-    RemoveMark(target, besideCopy);
+    RemoveMark(target, markName, besideCopy);
     dropCopy();
     return Finished(written.ok() ? fd.close() : written, backupPath);
 }

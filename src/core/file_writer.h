@@ -42,7 +42,8 @@
 //   after 3: <leaf> holds the new file: the old one becomes a backup (b), or is removed (d).
 //
 // InPlace   1 a complete copy of the old content: the backup, or .<leaf>.lumivu-copy-<r>
-//           2 the mark .<leaf>.lumivu-mark, naming the copy, synced with its folder
+//           2 the mark .<leaf>.lumivu-mark-<r>, naming the copy and what proves it, synced
+//             with its folder
 //           3 the file written over, synced and read back
 //           4 the mark and a hidden copy removed
 //   after 1: a backup stays; a hidden copy is removed.

@@ -56,8 +56,6 @@ QByteArray Token(const LeftoverName &name)
 QByteArray LeftoverName::make() const
 {
     const QByteArray prefix = "." + leaf.left(kMaxLeaf) + kMarker + Token(*this);
-    if (role == Role::Mark)
-        return prefix;
     return prefix + "-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
 }
 
@@ -69,6 +67,7 @@ std::optional<LeftoverName> LeftoverName::parse(const QByteArray &name)
     LeftoverName parsed;
     parsed.leaf = name.mid(1, marker - 1);
     const QByteArray rest = name.mid(marker + kMarker.size());
+    // The one name an earlier version gave every mark.
     if (rest == "mark") {
         parsed.role = Role::Mark;
         return parsed;
@@ -86,6 +85,8 @@ std::optional<LeftoverName> LeftoverName::parse(const QByteArray &name)
         parsed.role = Role::Part;
     } else if (token == "copy") {
         parsed.role = Role::Copy;
+    } else if (token == "mark") {
+        parsed.role = Role::Mark;
     } else if (token == "kept") {
         parsed.role = Role::Kept;
     } else if (token == "drop") {

@@ -16,8 +16,9 @@ namespace lumivu
 //   .<leaf>.lumivu-swap<k><inode>-<r> the new file, staged for an exchange; once exchanged, the
 //                                    name holds the old file, which the inode then tells apart
 //   .<leaf>.lumivu-aside<k>-<r>      the old file, moved aside
-//   .<leaf>.lumivu-mark              the mark of a write in place; it names the copy and what
-//                                    proves it (write_mark.h)
+//   .<leaf>.lumivu-mark-<r>          the mark of a write in place; it names the copy and what
+//                                    proves it (write_mark.h). An earlier version named every
+//                                    mark .<leaf>.lumivu-mark, which is read as one too.
 //   .<leaf>.lumivu-drop-<r>          a leftover about to be removed, checked under a name of its
 //                                    own first
 //   .<leaf>.lumivu-kept-<r>          another program's file that could not go back under the

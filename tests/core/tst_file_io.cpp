@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -245,7 +246,9 @@ void TestFileIo::replaceOnAFullDisk()
     if (damaged) {
         // The mark of the write and the copy it names stay, and the next run puts the file back.
         QCOMPARE(Names(dir.path()).size(), namesBefore.size() + 2);
-        QVERIFY(Names(dir.path()).contains(".photos.rss.lumivu-mark"));
+        QCOMPARE(
+            Names(dir.path()).filter(QRegularExpression("^\\.photos\\.rss\\.lumivu-mark-")).size(),
+            1);
         QVERIFY(RecoverLeftovers(dir.path()).isEmpty());
         QCOMPARE(ReadFileBytes(path), kOld);
         // With its own mode, not the private copy's.

@@ -83,7 +83,7 @@ private slots:
         QTest::newRow("kept") << QByteArray("photos.rss") << Role::Kept << false << quint64(0)
                               << QByteArray(".photos.rss.lumivu-kept-");
         QTest::newRow("mark") << QByteArray("index.html") << Role::Mark << false << quint64(0)
-                              << QByteArray(".index.html.lumivu-mark");
+                              << QByteArray(".index.html.lumivu-mark-");
         QTest::newRow("drop") << QByteArray("index.html") << Role::Drop << false << quint64(0)
                               << QByteArray(".index.html.lumivu-drop-");
         QTest::newRow("leaf with dashes")
@@ -94,7 +94,7 @@ private slots:
             << QByteArray(".a.lumivu-swapb7-x.lumivu-asided-");
         QTest::newRow("leaf is a leftover name")
             << QByteArray(".index.html.lumivu-mark") << Role::Mark << false << quint64(0)
-            << QByteArray("..index.html.lumivu-mark.lumivu-mark");
+            << QByteArray("..index.html.lumivu-mark.lumivu-mark-");
         QTest::newRow("leaf ending in the marker")
             << QByteArray("index.lumivu-") << Role::Copy << false << quint64(0)
             << QByteArray(".index.lumivu-.lumivu-copy-");
@@ -111,10 +111,7 @@ private slots:
         QFETCH(QByteArray, prefix);
 
         const QByteArray made = Leftover(leaf, role, keepOriginal, inode).make();
-        if (role == Role::Mark)
-            QCOMPARE(made, prefix);
-        else
-            QVERIFY2(made.startsWith(prefix) && made.size() > prefix.size(), made.constData());
+        QVERIFY2(made.startsWith(prefix) && made.size() > prefix.size(), made.constData());
 
         const std::optional<LeftoverName> parsed = LeftoverName::parse(made);
         QVERIFY2(parsed.has_value(), made.constData());
@@ -122,6 +119,15 @@ private slots:
         QCOMPARE(parsed->leaf, leaf);
         QCOMPARE(parsed->keepOriginal, keepOriginal);
         QCOMPARE(parsed->inode, inode);
+    }
+
+    // The one name an earlier version gave every mark is still read as a mark.
+    void earlierMarkName()
+    {
+        const std::optional<LeftoverName> parsed = LeftoverName::parse(".index.html.lumivu-mark");
+        QVERIFY(parsed.has_value());
+        QCOMPARE(parsed->role, Role::Mark);
+        QCOMPARE(parsed->leaf, QByteArray("index.html"));
     }
 
     void randomPart_data()
@@ -133,7 +139,7 @@ private slots:
         QTest::newRow("copy") << Role::Copy << false;
         QTest::newRow("swap") << Role::Swap << false;
         QTest::newRow("aside") << Role::Aside << false;
-        QTest::newRow("mark") << Role::Mark << true;
+        QTest::newRow("mark") << Role::Mark << false;
         QTest::newRow("kept") << Role::Kept << false;
         QTest::newRow("drop") << Role::Drop << false;
     }
@@ -162,7 +168,6 @@ private slots:
         QTest::newRow("token case") << QByteArray(".index.html.lumivu-PART-k3j9");
         QTest::newRow("no random part") << QByteArray(".index.html.lumivu-part");
         QTest::newRow("empty random part") << QByteArray(".index.html.lumivu-copy-");
-        QTest::newRow("mark with a random part") << QByteArray(".index.html.lumivu-mark-k3j9");
         QTest::newRow("mark with more") << QByteArray(".index.html.lumivu-marks");
         QTest::newRow("swap without kind") << QByteArray(".index.html.lumivu-swap12-k3j9");
         QTest::newRow("swap with unknown kind") << QByteArray(".index.html.lumivu-swapx12-k3j9");

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -214,6 +215,8 @@ private slots:
     void markProof();
     void strangersLeftoversAreNeverTouched_data();
     void strangersLeftoversAreNeverTouched();
+    void plantedMarksNeverBlockAWriteInPlace_data();
+    void plantedMarksNeverBlockAWriteInPlace();
     void ownersLeftoversOutliveAnotherUsersRun_data();
     void ownersLeftoversOutliveAnotherUsersRun();
     void actsOnlyOnTheFileItChecked_data();
@@ -394,6 +397,88 @@ void TestLeftoverRecovery::strangersLeftoversAreNeverTouched_data()
     }
 }
 
+void TestLeftoverRecovery::plantedMarksNeverBlockAWriteInPlace_data()
+{
+    QTest::addColumn<SharedFolder>("kind");
+    QTest::addColumn<bool>("hardLink"); // the owner's own file under the mark's name, or junk
+    QTest::newRow("sticky folder, junk under the marks' names") << SharedFolder::Sticky << false;
+    QTest::newRow("group folder, junk under the marks' names") << SharedFolder::Group << false;
+    // Only where the group may write the owner's files may a member link them.
+    QTest::newRow("group folder, the owner's files linked under the marks' names")
+        << SharedFolder::Group << true;
+}
+
+// A page and a feed with a second name are written in place, behind a mark of their own; what a
+// stranger put under the name an earlier version gave every mark is neither taken for one nor in
+// the way.
+void TestLeftoverRecovery::plantedMarksNeverBlockAWriteInPlace()
+{
+    QFETCH(SharedFolder, kind);
+    QFETCH(bool, hardLink);
+    if (!CanSwitchUsers())
+        QSKIP("Only root can take on the owner and the stranger.");
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString shared = MakeFolders(root.path(), kind);
+    QVERIFY(!shared.isEmpty());
+    const QString page = shared + "/index.html";
+    const QString feed = shared + "/photos.rss";
+    // Writable by the group, so that a member may link them.
+    QCOMPARE(RunAsUser(kOwnerUser,
+                       [&] {
+                           return Create(page, kPage, 0664) && Create(feed, kOldFeed, 0664) &&
+                                          ::link(Native(page).constData(),
+                                                 Native(shared + "/album.html").constData()) == 0 &&
+                                          ::link(Native(feed).constData(),
+                                                 Native(shared + "/feed.rss").constData()) == 0
+                                      ? 0
+                                      : 1;
+                       }),
+             0);
+    const QStringList marks{".index.html.lumivu-mark", ".photos.rss.lumivu-mark"};
+    QCOMPARE(RunAsUser(kStrangerUser,
+                       [&] {
+                           for (const QString &mark : marks) {
+                               const QString file = mark.startsWith(".index") ? page : feed;
+                               const bool made =
+                                   hardLink ? ::link(Native(file).constData(),
+                                                     Native(shared + '/' + mark).constData()) == 0
+                                            : Create(shared + '/' + mark, kTheirs);
+                               if (!made)
+                                   return 1;
+                           }
+                           return 0;
+                       }),
+             0);
+
+    const int failed = RunAsUser(kOwnerUser, [&] {
+        const Outcome enabled = EnablePage(page).outcome;
+        const Outcome saved = SavePhotoFeed(feed, kFeed);
+        return (enabled.ok() ? 0 : 1) | (saved.ok() ? 0 : 2);
+    });
+    QCOMPARE(failed, 0);
+    // Written in place: the second names show the new text too.
+    QCOMPARE(ReadFileBytes(page), RewritePageText(kPage));
+    QCOMPARE(ReadFileBytes(shared + "/album.html"), RewritePageText(kPage));
+    QCOMPARE(ReadFileBytes(shared + "/index.html.bak0"), kPage);
+    QCOMPARE(ReadFileBytes(feed), kFeed);
+    QCOMPARE(ReadFileBytes(shared + "/feed.rss"), kFeed);
+    // The stranger's names stay; junk stays as it was.
+    for (const QString &mark : marks) {
+        QVERIFY2(QFileInfo::exists(shared + '/' + mark), qPrintable(mark));
+        if (!hardLink)
+            QCOMPARE(ReadFileBytes(shared + '/' + mark), kTheirs);
+    }
+    QStringList expected{".index.html.lumivu-mark",
+                         ".photos.rss.lumivu-mark",
+                         "album.html",
+                         "feed.rss",
+                         "index.html",
+                         "index.html.bak0",
+                         "photos.rss"};
+    QCOMPARE(Names(shared), expected);
+}
+
 void TestLeftoverRecovery::strangersLeftoversAreNeverTouched()
 {
     QFETCH(SharedFolder, kind);
@@ -489,7 +574,9 @@ void TestLeftoverRecovery::ownersLeftoversOutliveAnotherUsersRun()
         if (killed == 1)
             break;
         ++kills;
-        markLeft = markLeft || QFileInfo::exists(shared + "/.photos.rss.lumivu-mark");
+        markLeft =
+            markLeft ||
+            !Names(shared).filter(QRegularExpression("^\\.photos\\.rss\\.lumivu-mark-")).isEmpty();
 
         // Another user enables a page of their own in the same folder...
         QVERIFY2(RunAsUser(kStrangerUser,

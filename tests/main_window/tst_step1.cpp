@@ -9,12 +9,14 @@
 #include "support/failing_object.h"
 #include "support/file_bytes.h"
 #include "support/full_disk.h"
+#include "support/interrupted_write.h"
 #include "support/other_copy.h"
 #include "support/other_process.h"
 #include "support/other_program.h"
 #include "support/system_call_faults.h"
 
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
@@ -301,10 +303,11 @@ private slots:
         QFETCH(QString, message);
         const QString target = dir().filePath("photos.rss");
         QVERIFY(WriteFileBytes(target, "the old feed"));
-        const QString mark = dir().filePath(QFile::decodeName(
-            lumivu::LeftoverName{"photos.rss", lumivu::LeftoverName::Role::Mark}.make()));
-        if (hindrance == Hindrance::WriteInterrupted)
-            QVERIFY(WriteFileBytes(mark, QFile::encodeName(dir().filePath(".gone-copy"))));
+        QString mark;
+        if (hindrance == Hindrance::WriteInterrupted) {
+            mark = LeaveMarkOfAnInterruptedWrite(target);
+            QVERIFY(!mark.isEmpty());
+        }
         field("EditField1")->SetText("3");
         m_desktop->saveAnswer = target;
         message = message.arg(QDir::toNativeSeparators(target));
@@ -333,7 +336,7 @@ private slots:
         QCOMPARE(ReadFileBytes(target), QByteArray("the old feed"));
         QStringList files{"photos.rss"};
         if (hindrance == Hindrance::WriteInterrupted)
-            files.prepend(QFileInfo(mark).fileName());
+            files.prepend(mark);
         QCOMPARE(QDir(dir().path())
                      .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
                  files);
@@ -413,9 +416,10 @@ private slots:
         QStringList hiddenFiles =
             QDir(dir().path()).entryList(QStringList{".*"}, QDir::Files | QDir::Hidden);
         if (trouble == Trouble::Damaged) {
-            const QString mark = QFile::decodeName(
-                lumivu::LeftoverName{"photos.rss", lumivu::LeftoverName::Role::Mark}.make());
-            QVERIFY(hiddenFiles.removeOne(mark));
+            const QStringList marks = hiddenFiles.filter(
+                QRegularExpression(QStringLiteral("^\\.photos\\.rss\\.lumivu-mark-[0-9a-z]+$")));
+            QCOMPARE(marks.size(), 1);
+            hiddenFiles.removeOne(marks[0]);
         }
         QCOMPARE(hiddenFiles.size(), 1);
         const QString kept = dir().filePath(hiddenFiles[0]);

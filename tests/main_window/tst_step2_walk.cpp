@@ -10,6 +10,7 @@
 #include "support/failing_object.h"
 #include "support/file_bytes.h"
 #include "support/full_disk.h"
+#include "support/interrupted_write.h"
 #include "support/list_rows.h"
 #include "support/other_copy.h"
 #include "support/other_process.h"
@@ -258,10 +259,11 @@ private slots:
         QFETCH(Hindrance, hindrance);
         QFETCH(QString, outcome);
         const QString page = addPage("index.html", kPage);
-        const QString mark = m_dir->filePath(QFile::decodeName(
-            lumivu::LeftoverName{"index.html", lumivu::LeftoverName::Role::Mark}.make()));
-        if (hindrance == Hindrance::WriteInterrupted)
-            QVERIFY(WriteFileBytes(mark, QFile::encodeName(m_dir->filePath(".gone-copy"))));
+        QString mark;
+        if (hindrance == Hindrance::WriteInterrupted) {
+            mark = LeaveMarkOfAnInterruptedWrite(page);
+            QVERIFY(!mark.isEmpty());
+        }
         std::optional<ProgramHoldingFolder> program;
         if (hindrance == Hindrance::OtherProgramHoldsIt) {
             program.emplace(m_dir->path(), "python3");
@@ -286,7 +288,7 @@ private slots:
         QCOMPARE(ReadFileBytes(page), kPage);
         QStringList files{"index.html"};
         if (hindrance == Hindrance::WriteInterrupted)
-            files.prepend(QFileInfo(mark).fileName());
+            files.prepend(mark);
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), files);
         QCOMPARE(m_desktop->messages, QStringList{"1 of 1 page could not be enabled.\n"
                                                   "The details list each of them and why."});
