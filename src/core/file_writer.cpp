@@ -1,5 +1,6 @@
 #include "core/file_writer.h"
 
+#include "core/checked_moves.h"
 #include "core/file_primitives.h"
 #include "core/file_rights.h"
 #include "core/leftover_name.h"
@@ -146,17 +147,18 @@ bool StillAsFound(const WriteRequest &request, const OpenedTarget &target)
            IsStillUnderName(target.folder.get(), target.leaf, request.found);
 }
 
-// Gives the file `name` in the target's folder the first free backup name, never replacing one,
-// and puts the name on the disk.
+// Gives the checked file under `name` in the target's folder the first free backup name, never
+// replacing one and only while the name still holds that file, and puts the name on the disk.
 FileResult MoveToBackupName(const WriteRequest &request, const OpenedTarget &target,
-                            const QByteArray &name, QString *backupPath)
+                            const QByteArray &name, const FileIdentity &checked,
+                            QString *backupPath)
 {
     Descriptor folder;
     if (FileResult opened = OpenFolder(request.backupFolder, &folder); !opened.ok())
         return opened;
     FileResult moved;
     const qint64 k = request.naming->firstFree(request.first, [&](const QString &candidate) {
-        moved = MoveNoReplace(target.folder.get(), name, folder.get(), Native(candidate));
+        moved = MoveChecked(target.folder.get(), name, folder.get(), Native(candidate), checked);
         return moved.error() == EEXIST;
     });
     if (!moved.ok())
@@ -174,17 +176,23 @@ FileResult MoveToBackupName(const WriteRequest &request, const OpenedTarget &tar
 // Another program's file, or the old file, out of the place under a hidden name and unable to go
 // back: it becomes a backup where the request keeps one, and takes a kept name otherwise, which no
 // run takes for a leftover: another program's text is never removed. Either way the name is given,
-// for the message.
+// for the message. Only a regular file is moved, the one that stands under the name now: anything
+// else put there meanwhile is not another program's text, and stays where it is.
 QString KeepDisplacedFile(const WriteRequest &request, const OpenedTarget &target,
                           const QByteArray &name)
 {
-    QString backupPath;
-    if (request.keepsOriginal() && MoveToBackupName(request, target, name, &backupPath).ok())
-        return backupPath;
     const int folder = target.folder.get();
+    Descriptor fd;
+    FileIdentity there;
+    if (!OpenRegularAt(folder, name, O_RDONLY, &fd).ok() || !FileStat(fd.get(), &there).ok())
+        return target.pathOf(name);
+    QString backupPath;
+    if (request.keepsOriginal() && MoveToBackupName(request, target, name, there, &backupPath).ok())
+        return backupPath;
+    // A fresh random name takes one rename, where a link could be refused.
     for (;;) {
         const QByteArray kept = LeftoverName{target.leaf, LeftoverName::Role::Kept}.make();
-        const FileResult moved = MoveNoReplace(folder, name, folder, kept);
+        const FileResult moved = MoveChecked(folder, name, folder, kept, there, true);
         if (moved.ok()) {
             SyncFolder(folder);
             return target.pathOf(kept);
@@ -199,14 +207,18 @@ StrategyEnd FinishOriginal(const WriteRequest &request, const OpenedTarget &targ
                            const QByteArray &name)
 {
     if (!request.keepsOriginal()) {
-        sys::UnlinkAt(target.folder.get(), name.constData(), 0);
+        RemoveChecked(target.folder.get(), name, target.leaf, request.found.identity);
         return Finished({});
     }
     QString backupPath;
-    if (FileResult moved = MoveToBackupName(request, target, name, &backupPath); !moved.ok()) {
+    if (FileResult moved =
+            MoveToBackupName(request, target, name, request.found.identity, &backupPath);
+        !moved.ok()) {
         // The file is written, and its old content stands under the hidden name, which the next
         // run makes a backup.
-        StrategyEnd end = Finished(FileResult(moved.error()), target.pathOf(name));
+        // (A name that no longer held the old file has no error of the system's to give.)
+        StrategyEnd end =
+            Finished(FileResult(moved.error() != 0 ? moved.error() : EIO), target.pathOf(name));
         end.result.backupLeftHidden = true;
         return end;
     }
@@ -346,7 +358,7 @@ StrategyEnd MoveAside(const WriteRequest &request, const OpenedTarget &target, S
         // Another program saved under the name meanwhile, and its file stays; the old one is
         // still the version found.
         if (!request.keepsOriginal()) {
-            sys::UnlinkAt(folder, aside.constData(), 0);
+            RemoveChecked(folder, aside, target.leaf, request.found.identity);
             return Finished(FileResult::changedMeanwhile());
         }
         return Finished(FileResult::changedMeanwhile(), KeepDisplacedFile(request, target, aside));
@@ -376,26 +388,49 @@ StrategyEnd MoveAside(const WriteRequest &request, const OpenedTarget &target, S
     return FinishOriginal(request, target, aside);
 }
 
-// A complete new file under a hidden name of its own beside the target, with the mode given: like
-// any new file, it is never found half written.
+// A file of a write in place under a hidden name of its own beside the target: its name, and the
+// file itself, so that only that file is ever removed under the name.
+struct HiddenFile {
+    QByteArray name;
+    FileIdentity identity;
+
+    bool exists() const { return !name.isEmpty(); }
+};
+
+// A complete new file under the hidden name given beside the target, with the mode given: like any
+// new file, it is never found half written.
 FileResult WriteHiddenFile(const OpenedTarget &target, const QByteArray &name,
-                           const QByteArray &bytes, quint32 mode, const PendingPass &pendingPass)
+                           const QByteArray &bytes, quint32 mode, const PendingPass &pendingPass,
+                           HiddenFile *written)
 {
     FileIdentity attributes;
     attributes.mode = mode;
-    return WriteCompleteFile(
+    const FileResult made = WriteCompleteFile(
         target.folder.get(), target.leaf, bytes, attributes, false, -1,
-        [&](StagedFile &file) { return file.claim(target.folder.get(), name); }, pendingPass);
+        [&](StagedFile &file) {
+            written->identity = file.identity();
+            return file.claim(target.folder.get(), name);
+        },
+        pendingPass);
+    written->name = made.ok() ? name : QByteArray();
+    return made;
+}
+
+void RemoveHiddenFile(const OpenedTarget &target, HiddenFile *file)
+{
+    if (file->exists())
+        RemoveChecked(target.folder.get(), file->name, target.leaf, file->identity);
+    *file = HiddenFile();
 }
 
 // The mark beside a file written in place: it names the complete copy the file is put back from,
 // should the write be cut short, and what proves that copy and the file. The copy it names is in
 // the file's own folder: where the backup goes elsewhere (a page reached through a link), a hidden
-// copy beside the file as well, whose name `besideCopy` receives. The mark's own name is random,
-// like every hidden name, so that a file another user made under a name of ours never stands in
-// the way; `markName` receives it. Synced, name and all, before the write starts.
+// copy beside the file as well, `besideCopy`. The mark's own name is random, like every hidden
+// name, so that a file another user made under a name of ours never stands in the way. Synced,
+// name and all, before the write starts.
 FileResult WriteMark(const WriteRequest &request, const OpenedTarget &target,
-                     const QString &copyPath, QByteArray *markName, QByteArray *besideCopy)
+                     const QString &copyPath, HiddenFile *markFile, HiddenFile *besideCopy)
 {
     InPlaceMark mark;
     const QByteArray copy = Native(copyPath);
@@ -406,11 +441,10 @@ FileResult WriteMark(const WriteRequest &request, const OpenedTarget &target,
         mark.copy = LeafOf(copy);
     } else {
         const QByteArray hidden = LeftoverName{target.leaf, LeftoverName::Role::Copy}.make();
-        if (FileResult copied =
-                WriteHiddenFile(target, hidden, request.found.bytes, 0600, request.pendingPass);
+        if (FileResult copied = WriteHiddenFile(target, hidden, request.found.bytes, 0600,
+                                                request.pendingPass, besideCopy);
             !copied.ok())
             return copied;
-        *besideCopy = hidden;
         mark.copy = hidden;
     }
     mark.fileDevice = request.found.identity.device;
@@ -419,14 +453,11 @@ FileResult WriteMark(const WriteRequest &request, const OpenedTarget &target,
     mark.copySha256 = Sha256Of(request.found.bytes, request.pendingPass);
     FileResult written;
     do {
-        *markName = LeftoverName{target.leaf, LeftoverName::Role::Mark}.make();
-        written = WriteHiddenFile(target, *markName, mark.text(), 0600, {});
+        const QByteArray name = LeftoverName{target.leaf, LeftoverName::Role::Mark}.make();
+        written = WriteHiddenFile(target, name, mark.text(), 0600, {}, markFile);
     } while (written.error() == EEXIST);
     if (!written.ok()) {
-        markName->clear();
-        if (!besideCopy->isEmpty())
-            sys::UnlinkAt(target.folder.get(), besideCopy->constData(), 0);
-        besideCopy->clear();
+        RemoveHiddenFile(target, besideCopy);
         return written;
     }
     SyncFolder(target.folder.get());
@@ -434,12 +465,10 @@ FileResult WriteMark(const WriteRequest &request, const OpenedTarget &target,
 }
 
 // The mark taken away, and the copy beside the file that WriteMark made for it.
-void RemoveMark(const OpenedTarget &target, const QByteArray &markName,
-                const QByteArray &besideCopy)
+void RemoveMark(const OpenedTarget &target, HiddenFile *markFile, HiddenFile *besideCopy)
 {
-    sys::UnlinkAt(target.folder.get(), markName.constData(), 0);
-    if (!besideCopy.isEmpty())
-        sys::UnlinkAt(target.folder.get(), besideCopy.constData(), 0);
+    RemoveHiddenFile(target, markFile);
+    RemoveHiddenFile(target, besideCopy);
     SyncFolder(target.folder.get());
 }
 
@@ -505,7 +534,7 @@ StrategyEnd WriteInPlace(const WriteRequest &request, const OpenedTarget &target
         return Finished(FileResult::changedMeanwhile());
 
     QString copyPath;
-    QByteArray hiddenCopy;
+    HiddenFile hiddenCopy;
     if (request.keepsOriginal()) {
         QString name;
         if (FileResult copied = WriteNewFileUnderFreeName(
@@ -519,31 +548,27 @@ StrategyEnd WriteInPlace(const WriteRequest &request, const OpenedTarget &target
         }
         copyPath = QFile::decodeName(request.backupFolder + '/' + Native(name));
     } else {
-        hiddenCopy = LeftoverName{target.leaf, LeftoverName::Role::Copy}.make();
-        if (FileResult copied =
-                WriteHiddenFile(target, hiddenCopy, request.found.bytes, 0600, request.pendingPass);
+        const QByteArray name = LeftoverName{target.leaf, LeftoverName::Role::Copy}.make();
+        if (FileResult copied = WriteHiddenFile(target, name, request.found.bytes, 0600,
+                                                request.pendingPass, &hiddenCopy);
             !copied.ok())
             return Finished(copied);
-        copyPath = target.pathOf(hiddenCopy);
+        copyPath = target.pathOf(name);
     }
-    const auto dropCopy = [&] {
-        if (!hiddenCopy.isEmpty())
-            sys::UnlinkAt(target.folder.get(), hiddenCopy.constData(), 0);
-    };
     const QString backupPath = request.keepsOriginal() ? copyPath : QString();
-    QByteArray markName;
-    QByteArray besideCopy;
-    if (FileResult marked = WriteMark(request, target, copyPath, &markName, &besideCopy);
+    HiddenFile markFile;
+    HiddenFile besideCopy;
+    if (FileResult marked = WriteMark(request, target, copyPath, &markFile, &besideCopy);
         !marked.ok()) {
-        dropCopy();
+        RemoveHiddenFile(target, &hiddenCopy);
         return Finished(marked, backupPath);
     }
     const FileResult written = WriteOver(request, target, fd.get());
     // Damaged: the mark stays, and the next run puts the file back from the copy.
     if (written.outcome() == FileOutcome::Damaged)
         return Finished(written, copyPath);
-    RemoveMark(target, markName, besideCopy);
-    dropCopy();
+    RemoveMark(target, &markFile, &besideCopy);
+    RemoveHiddenFile(target, &hiddenCopy);
     return Finished(written.ok() ? fd.close() : written, backupPath);
 }
 

@@ -33,7 +33,8 @@
 //   after 3: the swap name holds the old file: it becomes the first free backup (b), or is
 //            removed (d).
 //
-// MoveAside 1 stage the new file as above
+// MoveAside 1 stage the new file as above (or keep the one staged for an exchange that the file
+//             system refused, under its swap name)
 //           2 check <leaf>; move it, in one rename, to .<leaf>.lumivu-aside<k>-<r>
 //           3 check the moved file to the byte; give the new file <leaf>, never replacing a name
 //           4 check the moved file again; it takes the first free backup name (b) or is removed
@@ -46,11 +47,16 @@
 //             with its folder
 //           3 the file written over, synced and read back
 //           4 the mark and a hidden copy removed
-//   after 1: a backup stays; a hidden copy is removed.
+//   after 1: a backup stays; a hidden copy is removed. Where the backup goes to another folder (a
+//            page reached through a link), a hidden copy beside the file is made too, for the
+//            mark to name.
 //   after 2 and 3: the file is put back from the copy the mark names, and the mark removed.
 //
 // Another program's file that cannot go back under <leaf> keeps a backup name, or takes
-// .<leaf>.lumivu-kept-<r>, which no run removes.
+// .<leaf>.lumivu-kept-<r>, which no run removes. Where the file system cannot rename without
+// replacing a name, a move that must not replace one is a link and an unlink: a kill between the
+// two leaves the file under both names, and the next run takes the hidden one away. Every hidden
+// file is renamed or removed only while its name still holds the file checked (checked_moves.h).
 namespace lumivu
 {
 

@@ -1,6 +1,7 @@
 #include "core/leftover_recovery.h"
 
 #include "core/backup_naming.h"
+#include "core/checked_moves.h"
 #include "core/file_primitives.h"
 #include "core/leftover_name.h"
 #include "core/system_calls.h"
@@ -125,53 +126,13 @@ std::optional<Proved> ProveOurs(int folder, const QByteArray &name, const Leftov
     return proved;
 }
 
-// True when `name` in folder is, right now, the file proved.
-bool StillHolds(int folder, const QByteArray &name, const FileIdentity &proved)
-{
-    FileIdentity there;
-    return StatAt(folder, name, &there).ok() && there.sameFile(proved);
-}
-
-// The file proved under `name` takes the name `to`, never replacing one. The name is confirmed to
-// hold that file right before, and the file under `to` is opened and checked after: what took the
-// name meanwhile goes back under it, and the move is said to have changed nothing.
-FileResult MoveProved(int folder, const QByteArray &name, const QByteArray &to,
-                      const FileIdentity &proved, bool toFreshName = false)
-{
-    if (!StillHolds(folder, name, proved))
-        return FileResult::changedMeanwhile();
-    // A fresh random name takes one rename; any other never replaces a name.
-    if (FileResult moved = toFreshName ? MoveToFreshName(folder, name, to)
-                                       : MoveNoReplace(folder, name, folder, to);
-        !moved.ok())
-        return moved;
-    Descriptor there;
-    FileIdentity moved;
-    if (OpenRegularAt(folder, to, O_RDONLY, &there).ok() && FileStat(there.get(), &moved).ok() &&
-        moved.sameFile(proved))
-        return {};
-    MoveNoReplace(folder, to, folder, name);
-    return FileResult::changedMeanwhile();
-}
-
-// Removes the file proved under `name`: it first takes a fresh hidden name of its own and is
-// checked there, so that only that very file is unlinked. A kill in between leaves it under that
-// name, which the next run proves and removes in turn.
-void RemoveProved(int folder, const QByteArray &name, const QByteArray &leaf,
-                  const FileIdentity &proved)
-{
-    const QByteArray drop = LeftoverName{leaf, LeftoverName::Role::Drop}.make();
-    if (MoveProved(folder, name, drop, proved, true).ok())
-        sys::UnlinkAt(folder, drop.constData(), 0);
-}
-
 // The file proved under `name` takes the first free backup name of its file.
 void MoveToFirstFreeBackup(int folder, const QByteArray &name, const QByteArray &leaf,
                            const FileIdentity &proved)
 {
     const BackupNaming naming(QFile::decodeName(leaf));
     naming.firstFree(0, [&](const QString &candidate) {
-        return MoveProved(folder, name, Native(candidate), proved).error() == EEXIST;
+        return MoveChecked(folder, name, folder, Native(candidate), proved).error() == EEXIST;
     });
 }
 
@@ -272,10 +233,10 @@ QList<QByteArray> RecoverLeftovers(const QString &folderPath, qint64 minimumAgeS
         case PutBack::Done:
             if (putBack != nullptr)
                 *putBack << leftover.leaf;
-            RemoveProved(at, name, leftover.leaf, mark->identity);
+            RemoveChecked(at, name, leftover.leaf, mark->identity);
             break;
         case PutBack::Nothing:
-            RemoveProved(at, name, leftover.leaf, mark->identity);
+            RemoveChecked(at, name, leftover.leaf, mark->identity);
             break;
         case PutBack::Lost:
             lost << leftover.leaf;
@@ -294,7 +255,7 @@ QList<QByteArray> RecoverLeftovers(const QString &folderPath, qint64 minimumAgeS
         const FileIdentity &file = proved->identity;
         if (file.linkCount == 2) {
             // Only a second name: the unlink that a kill kept from following its link.
-            RemoveProved(at, name, leftover.leaf, file);
+            RemoveChecked(at, name, leftover.leaf, file);
             continue;
         }
         FileIdentity there;
@@ -305,20 +266,20 @@ QList<QByteArray> RecoverLeftovers(const QString &folderPath, qint64 minimumAgeS
         case LeftoverName::Role::Copy:
         case LeftoverName::Role::Part:
         case LeftoverName::Role::Drop:
-            RemoveProved(at, name, leftover.leaf, file);
+            RemoveChecked(at, name, leftover.leaf, file);
             break;
         case LeftoverName::Role::Swap:
             // Still the new file itself (never exchanged, or exchanged back): it holds no only
             // copy. Otherwise the old file came out under it.
             if (file.inode == leftover.inode || !leftover.keepOriginal)
-                RemoveProved(at, name, leftover.leaf, file);
+                RemoveChecked(at, name, leftover.leaf, file);
             else
                 MoveToFirstFreeBackup(at, name, leftover.leaf, file);
             break;
         case LeftoverName::Role::Aside:
             // Moved aside and never replaced: it goes back.
             if (StatAt(at, leftover.leaf, &there).error() == ENOENT) {
-                const FileResult back = MoveProved(at, name, leftover.leaf, file);
+                const FileResult back = MoveChecked(at, name, at, leftover.leaf, file);
                 if (back.ok() && putBack != nullptr)
                     *putBack << leftover.leaf;
                 if (back.ok() || back.outcome() == FileOutcome::ChangedMeanwhile)
@@ -327,7 +288,7 @@ QList<QByteArray> RecoverLeftovers(const QString &folderPath, qint64 minimumAgeS
             if (leftover.keepOriginal)
                 MoveToFirstFreeBackup(at, name, leftover.leaf, file);
             else
-                RemoveProved(at, name, leftover.leaf, file);
+                RemoveChecked(at, name, leftover.leaf, file);
             break;
         }
         if (pendingPass)

@@ -32,6 +32,7 @@ public:
     bool unnamed() const { return m_stagedUnnamed; }
     int fd() const { return m_fd.get(); }
     quint64 inode() const { return m_self.inode; }
+    const FileIdentity &identity() const { return m_self; }
 
     // The owner and group of `attributes`, where the system allows it; true when it has both.
     bool giveOwner(const FileIdentity &attributes);

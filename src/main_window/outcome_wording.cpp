@@ -90,10 +90,10 @@ constexpr Row kRows[] = {
      .feed = "The feed was not saved as \"{place}\": its folder could not be locked.{\nreason}"},
     {.kind = OutcomeKind::WriteInterrupted,
      .page = "an earlier write of this page was interrupted, and the copy it was to be put back "
-             "from is gone; left as it is",
+             "from is gone or no longer matches; left as it is",
      .feed = "The feed was not saved as \"{place}\": an earlier write of this file was "
-             "interrupted, and the copy it was to be put back from is gone, so the file was left "
-             "as it is."},
+             "interrupted, and the copy it was to be put back from is gone or no longer matches, "
+             "so the file was left as it is."},
     {.kind = OutcomeKind::UntrustedLink,
      .page = "a link that another user made in a shared folder; not followed, left unchanged",
      .feed = "The feed was not saved as \"{place}\": it is a link that another user made in a "

@@ -95,7 +95,8 @@ private slots:
         QTest::newRow("write interrupted")
             << OutcomeKind::WriteInterrupted << 0 << ""
             << "The feed was not saved as \"/site/album/photos.rss\": an earlier write of this "
-               "file was interrupted, and the copy it was to be put back from is gone, so the file "
+               "file was interrupted, and the copy it was to be put back from is gone or no longer "
+               "matches, so the file "
                "was left as it is.";
         QTest::newRow("untrusted link")
             << OutcomeKind::UntrustedLink << int(lumivu::outcome_error::kUntrustedLink) << ""

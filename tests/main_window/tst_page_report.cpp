@@ -135,7 +135,7 @@ private slots:
         QTest::newRow("write interrupted")
             << OutcomeKind::WriteInterrupted << 0 << "" << false << false
             << "/a/p.html: an earlier write of this page was interrupted, and the copy it was to "
-               "be put back from is gone; left as it is"
+               "be put back from is gone or no longer matches; left as it is"
             << kNotEnabled;
         QTest::newRow("untrusted link")
             << OutcomeKind::UntrustedLink << int(lumivu::outcome_error::kUntrustedLink) << ""

@@ -295,7 +295,8 @@ private slots:
         QTest::newRow("an earlier write was interrupted")
             << Hindrance::WriteInterrupted
             << "The feed was not saved as \"%1\": an earlier write of this file was interrupted, "
-               "and the copy it was to be put back from is gone, so the file was left as it is.";
+               "and the copy it was to be put back from is gone or no longer matches, so the file "
+               "was left as it is.";
     }
     void feedLeftAloneIsSaid()
     {

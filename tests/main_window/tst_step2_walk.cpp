@@ -252,7 +252,7 @@ private slots:
         QTest::newRow("an earlier write was interrupted")
             << Hindrance::WriteInterrupted
             << "an earlier write of this page was interrupted, and the copy it was to be put back "
-               "from is gone; left as it is";
+               "from is gone or no longer matches; left as it is";
     }
     void pageLeftAloneIsSaid()
     {

@@ -1,0 +1,48 @@
+#include "core/checked_moves.h"
+
+#include "core/file_primitives.h"
+#include "core/leftover_name.h"
+#include "core/system_calls.h"
+
+#include <fcntl.h>
+
+namespace lumivu
+{
+
+using namespace file_primitives;
+
+bool StillHolds(int folder, const QByteArray &name, const FileIdentity &checked)
+{
+    FileIdentity there;
+    return StatAt(folder, name, &there).ok() && there.sameFile(checked);
+}
+
+FileResult MoveChecked(int folder, const QByteArray &name, int toFolder, const QByteArray &to,
+                       const FileIdentity &checked, bool toFreshName)
+{
+    if (!StillHolds(folder, name, checked))
+        return FileResult::changedMeanwhile();
+    // A fresh random name takes one rename; any other never replaces a name.
+    if (FileResult moved = toFreshName ? MoveToFreshName(folder, name, to)
+                                       : MoveNoReplace(folder, name, toFolder, to);
+        !moved.ok())
+        return moved;
+    const int at = toFreshName ? folder : toFolder;
+    Descriptor there;
+    FileIdentity moved;
+    if (OpenRegularAt(at, to, O_RDONLY, &there).ok() && FileStat(there.get(), &moved).ok() &&
+        moved.sameFile(checked))
+        return {};
+    MoveNoReplace(at, to, folder, name);
+    return FileResult::changedMeanwhile();
+}
+
+void RemoveChecked(int folder, const QByteArray &name, const QByteArray &leaf,
+                   const FileIdentity &checked)
+{
+    const QByteArray drop = LeftoverName{leaf, LeftoverName::Role::Drop}.make();
+    if (MoveChecked(folder, name, folder, drop, checked, true).ok())
+        system_calls::UnlinkAt(folder, drop.constData(), 0);
+}
+
+} // namespace lumivu

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "core/file_io.h"
+
+#include <QByteArray>
+
+// Renames and removals of a file that was checked: in a folder others can write, a name can be
+// given to another file at any moment, so the name is confirmed to hold the checked file right
+// before the act, and the file under its new name is checked on a descriptor after it; what is not
+// that file goes back where it was.
+namespace lumivu
+{
+
+// True when `name` in folder is, right now, the file checked (a link is not followed).
+bool StillHolds(int folder, const QByteArray &name, const FileIdentity &checked);
+
+// The checked file under `name` in folder takes `to` in toFolder, never replacing a name, or, with
+// toFreshName, a new random name in the same folder in one rename. ChangedMeanwhile, with nothing
+// moved, when the name no longer held the file or another file came out under `to`.
+FileResult MoveChecked(int folder, const QByteArray &name, int toFolder, const QByteArray &to,
+                       const FileIdentity &checked, bool toFreshName = false);
+
+// Removes the checked file under `name`: it first takes a fresh hidden name of its own (a drop name
+// of `leaf`, which the next run also proves before it removes it) and is checked there, so that
+// only that very file is unlinked.
+void RemoveChecked(int folder, const QByteArray &name, const QByteArray &leaf,
+                   const FileIdentity &checked);
+
+} // namespace lumivu
