@@ -182,6 +182,13 @@ PutBack PutBackFromCopy(int folder, const QByteArray &leaf, const Proved &markFi
     std::optional<Descriptor> file = OpenMarkedFile(folder, leaf, O_RDWR, *mark, &other);
     if (!file)
         return other ? PutBack::Nothing : PutBack::Lost;
+    // A mark this run trusts only for the folder it lies in (another user's, in a folder where no
+    // one else makes names) puts back only a file of that same user: it can never have this run
+    // write into a file of another, linked into the folder.
+    FileIdentity named;
+    if (markFile.identity.ownerId != quint32(::geteuid()) &&
+        (!FileStat(file->get(), &named).ok() || named.ownerId != markFile.identity.ownerId))
+        return PutBack::Nothing;
 
     Descriptor copyFd;
     FileIdentity copied;

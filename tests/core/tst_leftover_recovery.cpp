@@ -200,6 +200,7 @@ enum class MarkCase {
     MarkHasASecondName,
     MarkOfAnotherUser,
     MarkOfAnotherUserInAPrivateFolder,
+    MarkOfAnotherUserNamingRootsFile,
 };
 
 } // namespace
@@ -301,6 +302,8 @@ void TestLeftoverRecovery::markProof_data()
         << MarkCase::MarkOfAnotherUser << false << torn << true;
     QTest::newRow("mark of another user in a folder only its owner writes")
         << MarkCase::MarkOfAnotherUserInAPrivateFolder << false << kPage << false;
+    QTest::newRow("mark of another user in a folder only its owner writes, naming root's file")
+        << MarkCase::MarkOfAnotherUserNamingRootsFile << false << torn << false;
 }
 
 void TestLeftoverRecovery::markProof()
@@ -353,8 +356,13 @@ void TestLeftoverRecovery::markProof()
         QCOMPARE(::chown(Native(mark).constData(), kNobody, kNobody), 0);
         break;
     case MarkCase::MarkOfAnotherUserInAPrivateFolder:
-        // Where no one but the folder's owner makes names, a file of another user's is one that
-        // a run of root's gave that user, as it does the page's owner.
+        // Where no one but the folder's owner makes names, a file of another user's was made by
+        // that user's run, or given them by root's: theirs, for their own page.
+        QCOMPARE(::chown(Native(mark).constData(), kNobody, kNobody), 0);
+        QCOMPARE(::chown(Native(file).constData(), kNobody, kNobody), 0);
+        break;
+    case MarkCase::MarkOfAnotherUserNamingRootsFile:
+        // Such a mark never has root write into a file that is not that user's.
         QCOMPARE(::chown(Native(mark).constData(), kNobody, kNobody), 0);
         break;
     }
