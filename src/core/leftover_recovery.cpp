@@ -85,26 +85,32 @@ bool SecondNameIsItsOwn(int folder, const QByteArray &name, const LeftoverName &
     return own;
 }
 
-// Whose files in a folder are this run's to put right: the running user's own, and, in a folder
-// where no one but its owner can make a name, any file, since every name there was made by that
-// owner or by root (a run of root's gives what it stages the owner of the file it writes).
+// Whose files in a folder are this run's to put right: the running user's own; and, for root, the
+// folder owner's too, since a run of root's gives what it stages the owner of the file it writes,
+// and the folder's owner can do anything in their folder anyway. Another user's file is never one:
+// that user can change it at any moment.
 struct Trust {
     quint32 self = 0;
-    bool anyOwner = false;
+    quint32 folderOwner = 0;
+
+    bool owns(const FileIdentity &file) const
+    {
+        return file.ownerId == self || (self == 0 && file.ownerId == folderOwner);
+    }
 };
 
 Trust TrustIn(int folder)
 {
     Trust trust;
     trust.self = quint32(::geteuid());
-    FileIdentity place;
-    trust.anyOwner = FileStat(folder, &place).ok() && (place.mode & 022) == 0 &&
-                     (place.ownerId == trust.self || trust.self == 0);
+    trust.folderOwner = trust.self;
+    if (FileIdentity place; FileStat(folder, &place).ok())
+        trust.folderOwner = place.ownerId;
     return trust;
 }
 
 // `name` opened without following a link or waiting for a writer, and proved ours: a regular file
-// this run may trust (Trust) with no other name, or with a second name of its own
+// this run owns (Trust) with no other name, or with a second name of its own
 // (SecondNameIsItsOwn). Anyone can give a file a name of ours in a shared folder, and a second name
 // can be a file elsewhere: such a file is never acted on. `minimumAgeSeconds` passes over what
 // changed more recently.
@@ -116,7 +122,7 @@ std::optional<Proved> ProveOurs(int folder, const QByteArray &name, const Leftov
         !FileStat(proved.fd.get(), &proved.identity).ok())
         return std::nullopt;
     const FileIdentity &file = proved.identity;
-    if (!file.isRegular() || (file.ownerId != trust.self && !trust.anyOwner))
+    if (!file.isRegular() || !trust.owns(file))
         return std::nullopt;
     if (file.linkCount != 1 &&
         (file.linkCount != 2 || !SecondNameIsItsOwn(folder, name, leftover, file)))
@@ -140,6 +146,7 @@ enum class PutBack {
     Done,    // the file holds the copy's bytes
     Nothing, // the file the mark names is gone, or another file stands under its name
     Lost,    // the copy is gone or fails its proof, or the file could not be written
+    NotOurs, // the file the mark names is another user's: the mark is not this run's to act on
 };
 
 // `leaf` in folder opened as the file the mark names, or nothing when another file (or none)
@@ -182,13 +189,13 @@ PutBack PutBackFromCopy(int folder, const QByteArray &leaf, const Proved &markFi
     std::optional<Descriptor> file = OpenMarkedFile(folder, leaf, O_RDWR, *mark, &other);
     if (!file)
         return other ? PutBack::Nothing : PutBack::Lost;
-    // A mark this run trusts only for the folder it lies in (another user's, in a folder where no
-    // one else makes names) puts back only a file of that same user: it can never have this run
-    // write into a file of another, linked into the folder.
+    // A mark of the folder owner's, which root's run takes for its own, puts back only a file of
+    // that same user: it can never have root write into a file of another, linked into the folder.
+    // It is not this run's to remove either.
     FileIdentity named;
     if (markFile.identity.ownerId != quint32(::geteuid()) &&
         (!FileStat(file->get(), &named).ok() || named.ownerId != markFile.identity.ownerId))
-        return PutBack::Nothing;
+        return PutBack::NotOurs;
 
     Descriptor copyFd;
     FileIdentity copied;
@@ -244,6 +251,9 @@ QList<QByteArray> RecoverLeftovers(const QString &folderPath, qint64 minimumAgeS
             break;
         case PutBack::Nothing:
             RemoveChecked(at, name, leftover.leaf, mark->identity);
+            break;
+        case PutBack::NotOurs:
+            keptCopies << copy;
             break;
         case PutBack::Lost:
             lost << leftover.leaf;

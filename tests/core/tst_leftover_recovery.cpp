@@ -110,7 +110,8 @@ QByteArray MarkText(const QString &file, const QByteArray &copyName, const QByte
 // A folder every user of the test may work in, or not, as it is made.
 enum class SharedFolder {
     Sticky, // root's, mode 1777: anyone makes files, only their owner renames or removes them
-    Group   // a group's, mode 2775: the group's members make, rename and remove any file
+    Group,  // a group's, mode 2775: the group's members make, rename and remove any file
+    Closed  // the owner's, open to all (0777) while the stranger plants, closed (0755) after
 };
 
 // root/shared as the kind of folder given, and root/outside, the owner's own, which others may
@@ -120,9 +121,15 @@ QString MakeFolders(const QString &root, SharedFolder kind)
     const QByteArray shared = Native(root + "/shared");
     const QByteArray outside = Native(root + "/outside");
     const bool sticky = kind == SharedFolder::Sticky;
+    const bool closed = kind == SharedFolder::Closed;
     if (::chmod(Native(root).constData(), 0755) != 0 || ::mkdir(shared.constData(), 0700) != 0 ||
-        ::chown(shared.constData(), 0, sticky ? 0 : kSharedGroup) != 0 ||
-        ::chmod(shared.constData(), sticky ? 01777 : 02775) != 0 ||
+        ::chown(shared.constData(), closed ? kOwner : 0,
+                closed   ? kOwner
+                : sticky ? 0
+                         : kSharedGroup) != 0 ||
+        ::chmod(shared.constData(), closed   ? 0777
+                                    : sticky ? 01777
+                                             : 02775) != 0 ||
         ::mkdir(outside.constData(), 0711) != 0 ||
         ::chown(outside.constData(), kOwner, kOwner) != 0)
         return {};
@@ -199,8 +206,8 @@ enum class MarkCase {
     TextOfAnOlderVersion,
     MarkHasASecondName,
     MarkOfAnotherUser,
-    MarkOfAnotherUserInAPrivateFolder,
-    MarkOfAnotherUserNamingRootsFile,
+    MarkOfTheFolderOwner,
+    MarkOfTheFolderOwnerNamingRootsFile,
 };
 
 } // namespace
@@ -300,10 +307,10 @@ void TestLeftoverRecovery::markProof_data()
         << MarkCase::MarkHasASecondName << false << torn << true;
     QTest::newRow("mark of another user: not ours")
         << MarkCase::MarkOfAnotherUser << false << torn << true;
-    QTest::newRow("mark of another user in a folder only its owner writes")
-        << MarkCase::MarkOfAnotherUserInAPrivateFolder << false << kPage << false;
-    QTest::newRow("mark of another user in a folder only its owner writes, naming root's file")
-        << MarkCase::MarkOfAnotherUserNamingRootsFile << false << torn << false;
+    QTest::newRow("mark of the folder's owner, for root's run")
+        << MarkCase::MarkOfTheFolderOwner << false << kPage << false;
+    QTest::newRow("mark of the folder's owner naming root's file: not root's")
+        << MarkCase::MarkOfTheFolderOwnerNamingRootsFile << false << torn << true;
 }
 
 void TestLeftoverRecovery::markProof()
@@ -355,14 +362,17 @@ void TestLeftoverRecovery::markProof()
         QCOMPARE(::chmod(Native(dir.path()).constData(), 01777), 0);
         QCOMPARE(::chown(Native(mark).constData(), kNobody, kNobody), 0);
         break;
-    case MarkCase::MarkOfAnotherUserInAPrivateFolder:
-        // Where no one but the folder's owner makes names, a file of another user's was made by
-        // that user's run, or given them by root's: theirs, for their own page.
+    case MarkCase::MarkOfTheFolderOwner:
+        // Root's run takes the folder owner's files for its own: the owner's run made them, or
+        // root's gave them the owner of the page they stand for.
+        QCOMPARE(::chown(Native(dir.path()).constData(), kNobody, kNobody), 0);
         QCOMPARE(::chown(Native(mark).constData(), kNobody, kNobody), 0);
         QCOMPARE(::chown(Native(file).constData(), kNobody, kNobody), 0);
         break;
-    case MarkCase::MarkOfAnotherUserNamingRootsFile:
-        // Such a mark never has root write into a file that is not that user's.
+    case MarkCase::MarkOfTheFolderOwnerNamingRootsFile:
+        // Such a mark never has root write into a file that is not that user's, nor is it
+        // root's to remove.
+        QCOMPARE(::chown(Native(dir.path()).constData(), kNobody, kNobody), 0);
         QCOMPARE(::chown(Native(mark).constData(), kNobody, kNobody), 0);
         break;
     }
@@ -402,6 +412,8 @@ void TestLeftoverRecovery::strangersLeftoversAreNeverTouched_data()
     for (const auto &[name, plant] : plants) {
         QTest::addRow("sticky folder, %s", name) << SharedFolder::Sticky << plant;
         QTest::addRow("group folder, %s", name) << SharedFolder::Group << plant;
+        // The stranger's files stay the stranger's, whoever may make names there now.
+        QTest::addRow("folder closed since, %s", name) << SharedFolder::Closed << plant;
     }
 }
 
@@ -514,6 +526,8 @@ void TestLeftoverRecovery::strangersLeftoversAreNeverTouched()
     QCOMPARE(
         RunAsUser(kStrangerUser, [&] { return PlantAsStranger(plant, shared, outside) ? 0 : 1; }),
         0);
+    if (kind == SharedFolder::Closed)
+        QCOMPARE(::chmod(Native(shared).constData(), 0755), 0);
     const QMap<QString, QByteArray> outsideBefore = Snapshot(outside);
     QMap<QString, QByteArray> planted = Snapshot(shared);
     planted.remove("index.html");

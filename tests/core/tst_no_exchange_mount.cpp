@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace lumivu;
@@ -101,8 +102,13 @@ private slots:
             QVERIFY(dir.isValid());
             const QString page = dir.filePath("index.html");
             QVERIFY(WriteFileBytes(page, kPage));
-            if (anotherUsersPage)
+            // In that user's own album folder, open to their group as a user-private group's
+            // folders are.
+            if (anotherUsersPage) {
+                QCOMPARE(::chown(QFile::encodeName(dir.path()).constData(), kOwner, kOwner), 0);
+                QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0775), 0);
                 QCOMPARE(::chown(QFile::encodeName(page).constData(), kOwner, kOwner), 0);
+            }
             const QString where = QStringLiteral("before call %1").arg(nth);
             // What the cache holds lives from one run to the next, not from one folder to another
             // that may reuse its numbers.
