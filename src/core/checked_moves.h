@@ -7,7 +7,8 @@
 // Renames and removals of a file that was checked: in a folder others can write, a name can be
 // given to another file at any moment, so the name is confirmed to hold the checked file right
 // before the act, and the file under its new name is checked on a descriptor after it; what is not
-// that file goes back where it was.
+// that file goes back where it was. The caller keeps the checked file open meanwhile, so that its
+// number cannot pass to another file.
 namespace lumivu
 {
 

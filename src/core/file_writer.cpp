@@ -393,6 +393,7 @@ StrategyEnd MoveAside(const WriteRequest &request, const OpenedTarget &target, S
 struct HiddenFile {
     QByteArray name;
     FileIdentity identity;
+    Descriptor held; // open while it is ours, so that its number cannot pass to another file
 
     bool exists() const { return !name.isEmpty(); }
 };
@@ -412,7 +413,11 @@ FileResult WriteHiddenFile(const OpenedTarget &target, const QByteArray &name,
             return file.claim(target.folder.get(), name);
         },
         pendingPass);
-    written->name = made.ok() ? name : QByteArray();
+    written->name.clear();
+    if (!made.ok())
+        return made;
+    written->name = name;
+    OpenRegularAt(target.folder.get(), name, O_RDONLY, &written->held);
     return made;
 }
 
@@ -420,7 +425,8 @@ void RemoveHiddenFile(const OpenedTarget &target, HiddenFile *file)
 {
     if (file->exists())
         RemoveChecked(target.folder.get(), file->name, target.leaf, file->identity);
-    *file = HiddenFile();
+    file->name.clear();
+    file->held.reset();
 }
 
 // The mark beside a file written in place: it names the complete copy the file is put back from,

@@ -1,0 +1,168 @@
+#include "core/checked_moves.h"
+#include "core/file_primitives.h"
+#include "core/page_enabler.h"
+#include "core/system_calls.h"
+#include "support/file_bytes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstring>
+#include <fcntl.h>
+#include <string_view>
+#include <unistd.h>
+
+using namespace lumivu;
+using namespace lumivu::file_primitives;
+
+// A file is renamed or removed only while its name holds the very file checked: another file put
+// under the name between the check and the act stays where it was put, and nothing else is touched.
+namespace
+{
+
+const QByteArray kChecked = "the file checked\n";
+const QByteArray kIntruder = "the intruder\n";
+
+enum class Act { Move, MoveToFreshName, Remove };
+enum class Intruder { Symlink, File };
+
+// While it lives, puts the intruder under `name` right before the first rename of that name.
+class SwapBeforeRename
+{
+public:
+    SwapBeforeRename(const QString &folder, std::string name, Intruder intruder)
+    {
+        file_io_testing::SetCallObserver([=, this](const file_io_testing::ObservedCall &call) {
+            if (m_done || call.name != "renameat2" || call.path == nullptr ||
+                std::string_view(call.path) != name)
+                return;
+            m_done = true;
+            const QByteArray path = QFile::encodeName(folder) + '/' + name.c_str();
+            ::unlink(path.constData());
+            if (intruder == Intruder::Symlink)
+                m_swapped = ::symlink("elsewhere", path.constData()) == 0;
+            else
+                m_swapped = WriteFileBytes(QFile::decodeName(path), kIntruder);
+        });
+    }
+    ~SwapBeforeRename() { file_io_testing::SetCallObserver({}); }
+    SwapBeforeRename(const SwapBeforeRename &) = delete;
+    SwapBeforeRename &operator=(const SwapBeforeRename &) = delete;
+
+    bool swapped() const { return m_swapped; }
+
+private:
+    bool m_done = false;
+    bool m_swapped = false;
+};
+
+QString Describe(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        return "link to " + info.symLinkTarget();
+    return info.exists() ? QString::fromUtf8(ReadFileBytes(path)) : QStringLiteral("<none>");
+}
+
+} // namespace
+
+class TestCheckedMoves : public QObject
+{
+    Q_OBJECT
+private slots:
+    void actsOnlyOnTheFileChecked_data()
+    {
+        QTest::addColumn<Act>("act");
+        QTest::addColumn<Intruder>("intruder");
+        for (const auto &[act, name] : {std::pair{Act::Move, "a move to a name"},
+                                        {Act::MoveToFreshName, "a move to a fresh name"},
+                                        {Act::Remove, "a removal"}}) {
+            QTest::addRow("%s, a symlink swapped in", name) << act << Intruder::Symlink;
+            QTest::addRow("%s, a file swapped in", name) << act << Intruder::File;
+        }
+    }
+
+    void actsOnlyOnTheFileChecked()
+    {
+        QFETCH(Act, act);
+        QFETCH(Intruder, intruder);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString hidden = dir.filePath(".index.html.lumivu-asided-abc");
+        QVERIFY(WriteFileBytes(hidden, kChecked));
+        Descriptor folder;
+        QVERIFY(OpenFolder(QFile::encodeName(dir.path()), &folder).ok());
+        // Held open, as every caller holds the file it checked: its number cannot pass to another.
+        Descriptor held;
+        QVERIFY(OpenRegularAt(folder.get(), ".index.html.lumivu-asided-abc", O_RDONLY, &held).ok());
+        FileIdentity checked;
+        QVERIFY(FileStat(held.get(), &checked).ok());
+
+        FileResult moved;
+        {
+            const SwapBeforeRename swap(dir.path(), ".index.html.lumivu-asided-abc", intruder);
+            switch (act) {
+            case Act::Move:
+                moved = MoveChecked(folder.get(), ".index.html.lumivu-asided-abc", folder.get(),
+                                    "index.html", checked);
+                break;
+            case Act::MoveToFreshName:
+                moved = MoveChecked(folder.get(), ".index.html.lumivu-asided-abc", folder.get(),
+                                    ".index.html.lumivu-kept-xyz", checked, true);
+                break;
+            case Act::Remove:
+                RemoveChecked(folder.get(), ".index.html.lumivu-asided-abc", "index.html", checked);
+                break;
+            }
+            QVERIFY(swap.swapped());
+        }
+        if (act != Act::Remove)
+            QCOMPARE(moved.outcome(), FileOutcome::ChangedMeanwhile);
+        // The intruder is back under the name it was put under, and nothing else is there.
+        QCOMPARE(Describe(hidden), intruder == Intruder::Symlink
+                                       ? QStringLiteral("link to ") + dir.filePath("elsewhere")
+                                       : QString::fromUtf8(kIntruder));
+        QCOMPARE(
+            QDir(dir.path())
+                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+            QStringList{".index.html.lumivu-asided-abc"});
+    }
+
+    // The writer's own acts: the old page, exchanged out under its swap name, takes its backup
+    // name only while that name still holds it.
+    void aBackupNameIsOnlyEverTheOldPage()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString page = dir.filePath("index.html");
+        const QByteArray kPage = "<html><head></head><body></body></html>\n";
+        QVERIFY(WriteFileBytes(page, kPage));
+        bool swapped = false;
+        PageResult result;
+        {
+            file_io_testing::SetCallObserver([&](const file_io_testing::ObservedCall &call) {
+                if (swapped || call.name != "renameat2" || call.to == nullptr ||
+                    std::strncmp(call.to, "index.html.bak", 14) != 0)
+                    return;
+                swapped = true;
+                const QByteArray path = QFile::encodeName(dir.path()) + '/' + call.path;
+                ::unlink(path.constData());
+                ::symlink("/etc/passwd", path.constData());
+            });
+            result = EnablePage(page);
+            file_io_testing::SetCallObserver({});
+        }
+        QVERIFY(swapped);
+        // No backup name holds anything but the old page, and the run does not say it has one.
+        QVERIFY(!QFileInfo(dir.filePath("index.html.bak0")).exists() &&
+                !QFileInfo(dir.filePath("index.html.bak0")).isSymLink());
+        QCOMPARE(ReadFileBytes(page), RewritePageText(kPage));
+        QVERIFY(result.outcome.kind != OutcomeKind::Done);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCheckedMoves)
+#include "tst_checked_moves.moc"
