@@ -300,15 +300,17 @@ StrategyEnd Exchange(const WriteRequest &request, const OpenedTarget &target, St
         return Finished(LastError());
     }
     Descriptor out;
-    if (OpenRegularAt(folder, swap, O_RDONLY, &out).ok() &&
-        IsTheOriginal(out.get(), request.found, request.pendingPass)) {
+    FileIdentity outFile;
+    const bool opened =
+        OpenRegularAt(folder, swap, O_RDONLY, &out).ok() && FileStat(out.get(), &outFile).ok();
+    if (opened && IsTheOriginal(out.get(), request.found, request.pendingPass)) {
         staged.keep();
         return FinishOriginal(request, target, swap);
     }
     // Saved by another program just before: its file goes back, if the new one still holds the
-    // name; otherwise the name has been replaced since, and what came out is kept under a name
-    // the report gives.
-    if (!staged.isAt(folder, target.leaf))
+    // name and the swap name still that file; otherwise the name has been replaced since, and what
+    // came out is kept under a name the report gives.
+    if (!staged.isAt(folder, target.leaf) || !opened || !StillHolds(folder, swap, outFile))
         return FinishedWithOtherText(FileResult::changedMeanwhile(),
                                      KeepDisplacedFile(request, target, swap));
     if (sys::RenameAt2(folder, swap.constData(), folder, target.leaf.constData(),
@@ -343,15 +345,18 @@ StrategyEnd MoveAside(const WriteRequest &request, const OpenedTarget &target, S
             return RefusedFor(Refusal::NoMoveAside);
         return Finished(moved);
     }
+    // The file moved aside, as opened there: only that file ever goes back under the name.
+    Descriptor out;
+    FileIdentity asideFile;
+    const bool opened =
+        OpenRegularAt(folder, aside, O_RDONLY, &out).ok() && FileStat(out.get(), &asideFile).ok();
     const auto putBack = [&] {
-        if (!MoveNoReplace(folder, aside, folder, target.leaf).ok())
+        if (!opened || !MoveChecked(folder, aside, folder, target.leaf, asideFile).ok())
             return KeepDisplacedFile(request, target, aside);
         SyncFolder(folder);
         return QString();
     };
-    Descriptor out;
-    if (!OpenRegularAt(folder, aside, O_RDONLY, &out).ok() ||
-        !IsTheOriginal(out.get(), request.found, request.pendingPass))
+    if (!opened || !IsTheOriginal(out.get(), request.found, request.pendingPass))
         return FinishedWithOtherText(FileResult::changedMeanwhile(), putBack());
     const FileResult claimed = staged.claim(folder, target.leaf);
     if (claimed.error() == EEXIST) {
@@ -377,7 +382,7 @@ StrategyEnd MoveAside(const WriteRequest &request, const OpenedTarget &target, S
     if (!IsTheOriginal(out.get(), request.found, request.pendingPass)) {
         // Written to where it was moved: the other program's file takes the name back from the
         // new one.
-        if (staged.isAt(folder, target.leaf) &&
+        if (staged.isAt(folder, target.leaf) && StillHolds(folder, aside, asideFile) &&
             sys::RenameAt2(folder, aside.constData(), folder, target.leaf.constData(), 0) == 0) {
             SyncFolder(folder);
             return Finished(FileResult::changedMeanwhile());
