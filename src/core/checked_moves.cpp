@@ -30,11 +30,24 @@ FileResult MoveChecked(int folder, const QByteArray &name, int toFolder, const Q
     const int at = toFreshName ? folder : toFolder;
     Descriptor there;
     FileIdentity moved;
-    if (OpenRegularAt(at, to, O_RDONLY, &there).ok() && FileStat(there.get(), &moved).ok() &&
+    // Looked at as a place only: no right to read the file is needed to check it.
+    if (OpenRegularAt(at, to, O_PATH, &there).ok() && FileStat(there.get(), &moved).ok() &&
         moved.sameFile(checked))
         return {};
     MoveNoReplace(at, to, folder, name);
     return FileResult::changedMeanwhile();
+}
+
+FileResult MoveToFreeBackupName(int folder, const QByteArray &name, int toFolder,
+                                const BackupNaming &naming, qint64 first,
+                                const FileIdentity &checked, qint64 *taken)
+{
+    FileResult moved;
+    *taken = naming.firstFree(first, [&](const QString &candidate) {
+        moved = MoveChecked(folder, name, toFolder, Native(candidate), checked);
+        return moved.error() == EEXIST;
+    });
+    return moved;
 }
 
 void RemoveChecked(int folder, const QByteArray &name, const QByteArray &leaf,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/backup_naming.h"
 #include "core/file_io.h"
 
 #include <QByteArray>
@@ -20,6 +21,12 @@ bool StillHolds(int folder, const QByteArray &name, const FileIdentity &checked)
 // moved, when the name no longer held the file or another file came out under `to`.
 FileResult MoveChecked(int folder, const QByteArray &name, int toFolder, const QByteArray &to,
                        const FileIdentity &checked, bool toFreshName = false);
+
+// The checked file under `name` in folder takes the first free backup name from number `first` on
+// in toFolder, never replacing a name; `taken` receives its number.
+FileResult MoveToFreeBackupName(int folder, const QByteArray &name, int toFolder,
+                                const BackupNaming &naming, qint64 first,
+                                const FileIdentity &checked, qint64 *taken);
 
 // Removes the checked file under `name`: it first takes a fresh hidden name of its own (a drop name
 // of `leaf`, which the next run also proves before it removes it) and is checked there, so that

@@ -35,6 +35,13 @@ FileResult FileResult::damaged(int error)
     return result;
 }
 
+FileResult FileResult::writtenMeanwhile()
+{
+    FileResult result;
+    result.m_outcome = FileOutcome::WrittenMeanwhile;
+    return result;
+}
+
 bool FileIdentity::isRegular() const
 {
     return S_ISREG(mode);

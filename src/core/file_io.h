@@ -21,6 +21,8 @@ enum class FileOutcome {
                       // would have been replaced: nothing was written
     Damaged,          // the file could not be put back as it was after a failure: an in-place
                       // write, or an exchange that could not be undone
+    WrittenMeanwhile, // another program wrote the file while it was written in place: its text
+                      // is left as it is
     Failed,           // the system's error; nothing was changed
 };
 
@@ -43,6 +45,7 @@ public:
     }
     static FileResult changedMeanwhile();
     static FileResult damaged(int error);
+    static FileResult writtenMeanwhile();
 
     FileOutcome outcome() const { return m_outcome; }
     bool ok() const { return m_outcome == FileOutcome::Done; }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <utility>
 
@@ -102,6 +103,47 @@ FileResult StatAt(int folder, const QByteArray &name, FileIdentity *identity)
     return {};
 }
 
+namespace
+{
+
+FileIdentity IdentityOf(const struct statx &st)
+{
+    FileIdentity identity;
+    identity.device = quint64(makedev(st.stx_dev_major, st.stx_dev_minor));
+    identity.inode = quint64(st.stx_ino);
+    identity.size = qint64(st.stx_size);
+    identity.modifiedSeconds = qint64(st.stx_mtime.tv_sec);
+    identity.modifiedNanoseconds = qint64(st.stx_mtime.tv_nsec);
+    identity.changedSeconds = qint64(st.stx_ctime.tv_sec);
+    identity.changedNanoseconds = qint64(st.stx_ctime.tv_nsec);
+    identity.mode = quint32(st.stx_mode);
+    identity.ownerId = quint32(st.stx_uid);
+    identity.groupId = quint32(st.stx_gid);
+    identity.linkCount = quint64(st.stx_nlink);
+    return identity;
+}
+
+FileResult FreshStatx(int folder, const char *name, int flags, FileIdentity *identity)
+{
+    struct statx st = {};
+    if (sys::Statx(folder, name, flags | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &st) != 0)
+        return LastError();
+    *identity = IdentityOf(st);
+    return {};
+}
+
+} // namespace
+
+FileResult FreshStat(int fd, FileIdentity *identity)
+{
+    return FreshStatx(fd, "", AT_EMPTY_PATH, identity);
+}
+
+FileResult FreshStatAt(int folder, const QByteArray &name, FileIdentity *identity)
+{
+    return FreshStatx(folder, name.constData(), AT_SYMLINK_NOFOLLOW, identity);
+}
+
 bool Unsupported(int error)
 {
     return error == EINVAL || error == EOPNOTSUPP || error == ENOSYS;
@@ -129,6 +171,14 @@ FileResult Descriptor::close()
 {
     const int fd = std::exchange(m_fd, -1);
     return ::close(fd) == 0 || errno == EINTR ? FileResult{} : LastError();
+}
+
+bool SameFolder(const QByteArray &path, int folder)
+{
+    struct stat named;
+    FileIdentity open;
+    return sys::FstatAt(AT_FDCWD, path.constData(), &named, 0) == 0 &&
+           FileStat(folder, &open).ok() && IdentityOf(named).sameFile(open);
 }
 
 FileResult OpenFolder(const QByteArray &path, Descriptor *folder)

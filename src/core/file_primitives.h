@@ -30,6 +30,11 @@ FileIdentity IdentityOf(const struct stat &st);
 FileResult FileStat(int fd, FileIdentity *identity);
 // What `name` in folder is itself, a link not followed.
 FileResult StatAt(int folder, const QByteArray &name, FileIdentity *identity);
+// The same looks, with the attributes asked of the file system itself, past any cache of them
+// (a FUSE or network mount keeps its owner, mode and count of names for a while): for the facts a
+// proof rests on.
+FileResult FreshStat(int fd, FileIdentity *identity);
+FileResult FreshStatAt(int folder, const QByteArray &name, FileIdentity *identity);
 
 // A flag or a call that the file system does not offer.
 bool Unsupported(int error);
@@ -56,6 +61,9 @@ public:
 private:
     int m_fd;
 };
+
+// True when the folder at path is the open folder.
+bool SameFolder(const QByteArray &path, int folder);
 
 // A folder to name files in, whatever becomes of its path meanwhile.
 FileResult OpenFolder(const QByteArray &path, Descriptor *folder);

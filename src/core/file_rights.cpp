@@ -61,25 +61,41 @@ bool Value(int fd, const QByteArray &name, QByteArray *value)
 
 } // namespace
 
-bool CopyRights(int from, int to)
+bool ReadRights(int fd, Rights *rights)
 {
-    QList<QByteArray> wanted;
+    *rights = Rights();
+    QList<QByteArray> names;
+    if (!Names(fd, &names))
+        return false;
+    // Every one that can be read, even when another cannot.
+    bool all = true;
+    for (const QByteArray &name : names) {
+        QByteArray value;
+        if (!Value(fd, name, &value)) {
+            all = false;
+            continue;
+        }
+        rights->names.append(name);
+        rights->values.append(value);
+    }
+    return all;
+}
+
+bool SetRights(int to, const Rights &rights)
+{
     QList<QByteArray> present;
-    if (!Names(from, &wanted) || !Names(to, &present))
+    if (!Names(to, &present))
         return false;
     // One attribute that cannot be carried (a capability a file system refuses) does not keep the
     // others, the ACL among them, from the file: every one is tried.
     bool allCarried = true;
     for (const QByteArray &name : present) {
-        if (!wanted.contains(name) && system_calls::Fremovexattr(to, name.constData()) != 0)
+        if (!rights.names.contains(name) && system_calls::Fremovexattr(to, name.constData()) != 0)
             allCarried = false;
     }
-    for (const QByteArray &name : wanted) {
-        QByteArray value;
-        if (!Value(from, name, &value)) {
-            allCarried = false;
-            continue;
-        }
+    for (qsizetype i = 0; i < rights.names.size(); ++i) {
+        const QByteArray &name = rights.names[i];
+        const QByteArray &value = rights.values[i];
         QByteArray there;
         if (present.contains(name) && Value(to, name, &there) && there == value)
             continue;
@@ -90,16 +106,19 @@ bool CopyRights(int from, int to)
     if (!allCarried)
         return false;
     // Looked at again: a file system may take an attribute and keep it otherwise.
-    QList<QByteArray> now;
-    if (!Names(to, &now) || now != wanted)
+    Rights now;
+    return ReadRights(to, &now) && now.names == rights.names && now.values == rights.values;
+}
+
+bool CopyRights(int from, int to)
+{
+    QList<QByteArray> names;
+    if (!Names(from, &names))
         return false;
-    for (const QByteArray &name : wanted) {
-        QByteArray value;
-        QByteArray there;
-        if (!Value(from, name, &value) || !Value(to, name, &there) || value != there)
-            return false;
-    }
-    return true;
+    // What can be read is carried, even when one of them cannot be.
+    Rights rights;
+    const bool read = ReadRights(from, &rights);
+    return SetRights(to, rights) && read;
 }
 
 } // namespace lumivu

@@ -1,11 +1,14 @@
 #include "core/file_writer.h"
 
+#include "core/authorship.h"
 #include "core/checked_moves.h"
 #include "core/file_primitives.h"
 #include "core/file_rights.h"
 #include "core/leftover_name.h"
 #include "core/staged_file.h"
 #include "core/system_calls.h"
+#include "core/torn_write.h"
+#include "core/write_lease.h"
 #include "core/write_mark.h"
 
 #include <QFile>
@@ -156,35 +159,33 @@ FileResult MoveToBackupName(const WriteRequest &request, const OpenedTarget &tar
     Descriptor folder;
     if (FileResult opened = OpenFolder(request.backupFolder, &folder); !opened.ok())
         return opened;
-    FileResult moved;
-    const qint64 k = request.naming->firstFree(request.first, [&](const QString &candidate) {
-        moved = MoveChecked(target.folder.get(), name, folder.get(), Native(candidate), checked);
-        return moved.error() == EEXIST;
-    });
-    if (!moved.ok())
+    qint64 k = 0;
+    if (FileResult moved = MoveToFreeBackupName(target.folder.get(), name, folder.get(),
+                                                *request.naming, request.first, checked, &k);
+        !moved.ok())
         return moved;
     *backupPath = QFile::decodeName(request.backupFolder + '/' + Native(request.naming->name(k)));
     // The target's folder is synced once the write ends; a backup folder elsewhere, here.
-    FileIdentity backupFolder;
-    FileIdentity targetFolder;
-    if (!FileStat(folder.get(), &backupFolder).ok() ||
-        !FileStat(target.folder.get(), &targetFolder).ok() || !backupFolder.sameFile(targetFolder))
+    if (!SameFolder(request.backupFolder, target.folder.get()))
         SyncFolder(folder.get());
     return {};
 }
 
 // Another program's file, or the old file, out of the place under a hidden name and unable to go
 // back: it becomes a backup where the request keeps one, and takes a kept name otherwise, which no
-// run takes for a leftover: another program's text is never removed. Either way the name is given,
-// for the message. Only a regular file is moved, the one that stands under the name now: anything
-// else put there meanwhile is not another program's text, and stays where it is.
+// run takes for a leftover; where that name cannot be had, a backup name of the file's own. Either
+// way the name is given, for the message; where every rename fails, the file stays where it is,
+// and that name is given. Another program's text is never removed. Only a regular file is moved,
+// the one that stands under the name now: anything else put there meanwhile is not another
+// program's text, and stays where it is.
 QString KeepDisplacedFile(const WriteRequest &request, const OpenedTarget &target,
                           const QByteArray &name)
 {
     const int folder = target.folder.get();
+    // Held as a place only: no right to read it is needed to keep it.
     Descriptor fd;
     FileIdentity there;
-    if (!OpenRegularAt(folder, name, O_RDONLY, &fd).ok() || !FileStat(fd.get(), &there).ok())
+    if (!OpenRegularAt(folder, name, O_PATH, &fd).ok() || !FileStat(fd.get(), &there).ok())
         return target.pathOf(name);
     QString backupPath;
     if (request.keepsOriginal() && MoveToBackupName(request, target, name, there, &backupPath).ok())
@@ -198,8 +199,17 @@ QString KeepDisplacedFile(const WriteRequest &request, const OpenedTarget &targe
             return target.pathOf(kept);
         }
         if (moved.error() != EEXIST)
-            return target.pathOf(name); // the rename itself fails: it stays where it is
+            break;
     }
+    if (!request.keepsOriginal()) {
+        const BackupNaming naming(QFile::decodeName(target.leaf));
+        qint64 k = 0;
+        if (MoveToFreeBackupName(folder, name, folder, naming, 0, there, &k).ok()) {
+            SyncFolder(folder);
+            return target.pathOf(Native(naming.name(k)));
+        }
+    }
+    return target.pathOf(name);
 }
 
 // The old file, out of the place under a hidden name: it takes its backup name, or is dropped.
@@ -403,19 +413,26 @@ struct HiddenFile {
     bool exists() const { return !name.isEmpty(); }
 };
 
-// A complete new file under the hidden name given beside the target, with the mode given: like any
-// new file, it is never found half written.
-FileResult WriteHiddenFile(const OpenedTarget &target, const QByteArray &name,
+// A complete new file of the role given beside the target, under a fresh hidden name (another is
+// drawn where one is taken), with the mode given: like any new file, it is never found half
+// written.
+FileResult WriteHiddenFile(const OpenedTarget &target, LeftoverName::Role role,
                            const QByteArray &bytes, quint32 mode, const PendingPass &pendingPass,
                            HiddenFile *written)
 {
     FileIdentity attributes;
     attributes.mode = mode;
+    QByteArray name;
     const FileResult made = WriteCompleteFile(
         target.folder.get(), target.leaf, bytes, attributes, false, -1,
         [&](StagedFile &file) {
             written->identity = file.identity();
-            return file.claim(target.folder.get(), name);
+            FileResult claimed;
+            do {
+                name = LeftoverName{target.leaf, role}.make();
+                claimed = file.claim(target.folder.get(), name);
+            } while (claimed.error() == EEXIST);
+            return claimed;
         },
         pendingPass);
     written->name.clear();
@@ -434,72 +451,122 @@ void RemoveHiddenFile(const OpenedTarget &target, HiddenFile *file)
     file->held.reset();
 }
 
-// The mark beside a file written in place: it names the complete copy the file is put back from,
-// should the write be cut short, and what proves that copy and the file. The copy it names is in
-// the file's own folder: where the backup goes elsewhere (a page reached through a link), a hidden
-// copy beside the file as well, `besideCopy`. The mark's own name is random, like every hidden
+// The copies a write in place makes before it starts: the backup, where the request keeps one,
+// and the copy its mark names, in the file's own folder. The backup is that copy where it lies
+// beside the file and only a trusted owner could have written it (authorship.h); otherwise (a page
+// reached through a link, a backup its group may write) a hidden copy beside the file is made too.
+struct InPlaceCopies {
+    QString backupPath;
+    HiddenFile hidden;
+    QByteArray marked; // the name of the copy the mark names
+
+    QString markedPath(const OpenedTarget &target) const { return target.pathOf(marked); }
+};
+
+// True when the backup just made under `name` in the target's folder can be the copy a mark names.
+bool BackupCanBeMarked(const OpenedTarget &target, const QByteArray &name)
+{
+    Descriptor fd;
+    FileIdentity backup;
+    return OpenRegularAt(target.folder.get(), name, O_RDONLY, &fd).ok() &&
+           FreshStat(fd.get(), &backup).ok() && backup.linkCount == 1 &&
+           OnlyTrustedCouldWrite(fd.get(), backup, TrustIn(target.folder.get()));
+}
+
+FileResult MakeCopies(const WriteRequest &request, const OpenedTarget &target,
+                      InPlaceCopies *copies)
+{
+    if (request.keepsOriginal()) {
+        QString name;
+        if (FileResult copied = WriteNewFileUnderFreeName(
+                QFile::decodeName(request.backupFolder), *request.naming, request.first,
+                request.found.bytes, request.found.identity, target.original.get(), &name,
+                request.pendingPass);
+            !copied.ok())
+            return copied;
+        copies->backupPath = QFile::decodeName(request.backupFolder + '/' + Native(name));
+        if (SameFolder(request.backupFolder, target.folder.get()) &&
+            BackupCanBeMarked(target, Native(name))) {
+            copies->marked = Native(name);
+            return {};
+        }
+    }
+    if (FileResult copied = WriteHiddenFile(target, LeftoverName::Role::Copy, request.found.bytes,
+                                            0600, request.pendingPass, &copies->hidden);
+        !copied.ok())
+        return copied;
+    copies->marked = copies->hidden.name;
+    return {};
+}
+
+// The mark beside a file written in place: it names the copy the file is put back from, should
+// the write be cut short, what proves that copy, and the new text's blocks, so that the next run
+// tells a torn write of ours from another program's text. Its name is random, like every hidden
 // name, so that a file another user made under a name of ours never stands in the way. Synced,
 // name and all, before the write starts.
 FileResult WriteMark(const WriteRequest &request, const OpenedTarget &target,
-                     const QString &copyPath, HiddenFile *markFile, HiddenFile *besideCopy)
+                     const InPlaceCopies &copies, const NewTextBlocks &newText,
+                     HiddenFile *markFile)
 {
     InPlaceMark mark;
-    const QByteArray copy = Native(copyPath);
-    FileIdentity copyFolder;
-    FileIdentity fileFolder;
-    if (StatFile(QFile::decodeName(FolderOf(copy)), &copyFolder).ok() &&
-        FileStat(target.folder.get(), &fileFolder).ok() && copyFolder.sameFile(fileFolder)) {
-        mark.copy = LeafOf(copy);
-    } else {
-        const QByteArray hidden = LeftoverName{target.leaf, LeftoverName::Role::Copy}.make();
-        if (FileResult copied = WriteHiddenFile(target, hidden, request.found.bytes, 0600,
-                                                request.pendingPass, besideCopy);
-            !copied.ok())
-            return copied;
-        mark.copy = hidden;
-    }
+    mark.copy = copies.marked;
     mark.fileDevice = request.found.identity.device;
     mark.fileInode = request.found.identity.inode;
     mark.copySize = request.found.bytes.size();
     mark.copySha256 = Sha256Of(request.found.bytes, request.pendingPass);
-    FileResult written;
-    do {
-        const QByteArray name = LeftoverName{target.leaf, LeftoverName::Role::Mark}.make();
-        written = WriteHiddenFile(target, name, mark.text(), 0600, {}, markFile);
-    } while (written.error() == EEXIST);
-    if (!written.ok()) {
-        RemoveHiddenFile(target, besideCopy);
+    mark.newText = newText;
+    if (FileResult written =
+            WriteHiddenFile(target, LeftoverName::Role::Mark, mark.text(), 0600, {}, markFile);
+        !written.ok())
         return written;
-    }
     SyncFolder(target.folder.get());
     return {};
 }
 
-// The mark taken away, and the copy beside the file that WriteMark made for it.
-void RemoveMark(const OpenedTarget &target, HiddenFile *markFile, HiddenFile *besideCopy)
+// The mark taken away, and the hidden copy with it.
+void RemoveMark(const OpenedTarget &target, HiddenFile *markFile, InPlaceCopies *copies)
 {
     RemoveHiddenFile(target, markFile);
-    RemoveHiddenFile(target, besideCopy);
+    RemoveHiddenFile(target, &copies->hidden);
     SyncFolder(target.folder.get());
 }
 
-// The old content, mode and time back after a failed write in place; true when they are there.
-bool PutBack(int fd, const QByteArray &old, const FileIdentity &before,
-             const PendingPass &pendingPass)
+// Where a write in place stopped: the new content stands up to `cut`, the old beyond, and the file
+// is `size` bytes long.
+struct StoppedAt {
+    qint64 cut = 0;
+    qint64 size = 0;
+};
+
+// What a failed or overtaken write in place leaves: the old content put back where the file holds
+// only what this write put there and what it had (a torn write of ours: as the write stopped, or
+// in any state such a write passes through); another program's text is left as it is. `failure`
+// is what the write ends in once the old content is back.
+FileResult UndoTornWrite(const WriteRequest &request, int fd, const NewTextBlocks &newText,
+                         const StoppedAt &stopped, const FileResult &failure)
 {
-    const bool back = ::lseek(fd, 0, SEEK_SET) == 0 &&
-                      WriteAll(fd, old.constData(), old.size(), pendingPass).ok() &&
-                      sys::Ftruncate(fd, old.size()) == 0;
-    RestoreMode(fd, before);
-    return back && RestoreTime(fd, before) && Sync(fd).ok();
+    const QByteArray &old = request.found.bytes;
+    const bool ours =
+        HoldsContent(fd, WriteStoppedAt(request.content, old, stopped.cut, stopped.size),
+                     request.pendingPass) ||
+        IsOurTornWrite(fd, old, newText, request.pendingPass);
+    if (!ours)
+        return FileResult::writtenMeanwhile();
+    if (!PutBackInPlace(fd, old, request.found.identity, true, request.pendingPass))
+        return FileResult::damaged(failure.error() != 0 ? failure.error() : EIO);
+    return failure;
 }
 
-// The file written over, after room for all of it is reserved, and read back. A failure puts the
-// old content back; an edit saved by rename over the name meanwhile gets its old text back too, as
-// the name no longer shows it.
-FileResult WriteOver(const WriteRequest &request, const OpenedTarget &target, int fd)
+// The file written over, after room for all of it is reserved, with its rights applied again
+// (a write takes a file's capabilities away), and read back. A failure puts the old content back
+// where the file is a torn write of ours; an edit saved by rename over the name meanwhile gets
+// its old text back too, as the name no longer shows it.
+FileResult WriteOver(const WriteRequest &request, const OpenedTarget &target, int fd,
+                     const NewTextBlocks &newText)
 {
     const FileIdentity &found = request.found.identity;
+    Rights rights;
+    const bool rightsRead = ReadRights(fd, &rights);
     // Room for the whole new content first, so that a full disk fails before anything changes.
     // The room is taken without changing the file's size, so a refusal leaves the file as it was.
     if (sys::Fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, std::max<qint64>(request.content.size(), 1)) !=
@@ -511,76 +578,109 @@ FileResult WriteOver(const WriteRequest &request, const OpenedTarget &target, in
         RestoreTime(fd, found);
         return failed;
     }
+    StoppedAt stopped{0, found.size};
     FileResult status = ::lseek(fd, 0, SEEK_SET) == 0 ? FileResult{} : LastError();
-    if (status.ok())
+    if (status.ok()) {
         status = WriteContent(fd, request.content, request.pendingPass);
-    if (status.ok() && sys::Ftruncate(fd, request.content.size()) != 0)
-        status = LastError();
-    if (status.ok())
+        const off_t reached = ::lseek(fd, 0, SEEK_CUR);
+        stopped.cut = std::max<qint64>(reached, 0);
+        stopped.size = std::max(found.size, stopped.cut);
+    }
+    if (status.ok()) {
+        if (sys::Ftruncate(fd, request.content.size()) != 0)
+            status = LastError();
+        else
+            stopped.size = request.content.size();
+    }
+    if (status.ok()) {
         RestoreMode(fd, found);
-    if (status.ok())
+        if (rightsRead)
+            SetRights(fd, rights);
         status = Sync(fd);
+    }
     if (status.ok() && !HoldsContent(fd, request.content, request.pendingPass))
-        status = Errno(EIO);
-    const bool renamedOver =
-        status.ok() && !IsStillUnderName(target.folder.get(), target.leaf, request.found);
-    if (status.ok() && !renamedOver)
-        return {};
-    const int error = renamedOver ? EIO : status.error();
-    if (!PutBack(fd, request.found.bytes, found, request.pendingPass))
-        return FileResult::damaged(error);
-    return renamedOver ? FileResult::changedMeanwhile() : status;
+        return UndoTornWrite(request, fd, newText, stopped, Errno(EIO));
+    if (!status.ok())
+        return UndoTornWrite(request, fd, newText, stopped, status);
+    if (!IsStillUnderName(target.folder.get(), target.leaf, request.found))
+        return UndoTornWrite(request, fd, newText, stopped, FileResult::changedMeanwhile());
+    return {};
+}
+
+// Another program wrote the file while it was written in place: its text stays, and the text
+// from before stays in view, under the backup, or under a backup name of the file's own.
+QString KeepCopyInView(const OpenedTarget &target, InPlaceCopies *copies)
+{
+    if (!copies->backupPath.isEmpty())
+        return copies->backupPath;
+    const BackupNaming naming(QFile::decodeName(target.leaf));
+    const int folder = target.folder.get();
+    qint64 k = 0;
+    if (!MoveToFreeBackupName(folder, copies->hidden.name, folder, naming, 0,
+                              copies->hidden.identity, &k)
+             .ok())
+        return target.pathOf(copies->hidden.name);
+    SyncFolder(folder);
+    copies->hidden.name.clear();
+    return target.pathOf(Native(naming.name(k)));
 }
 
 // The file itself written over, so that its other names, owner, rights and name stay: after a
-// complete copy of it (the backup, or a hidden copy where none is kept) and a mark that names the
-// copy, which the next run puts it back from if the write is cut short.
-StrategyEnd WriteInPlace(const WriteRequest &request, const OpenedTarget &target)
+// complete copy of it (the backup, or a hidden copy) and a mark that names the copy, which the
+// next run puts it back from if the write is cut short. From the last look at the file through
+// the read-back, other programs are held off it where the system allows (write_lease.h).
+StrategyEnd WriteInPlace(const WriteRequest &request, OpenedTarget &target)
 {
     Descriptor fd;
     if (FileResult opened = OpenRegularAt(target.folder.get(), target.leaf, O_RDWR, &fd);
         !opened.ok())
         return Finished(opened.error() == ENOENT ? FileResult::changedMeanwhile() : opened);
-    if (!IsTheOriginal(fd.get(), request.found, request.pendingPass))
+    // The bytes are compared right before the write, with other programs held off.
+    if (FileIdentity now; !FileStat(fd.get(), &now).ok() || !now.sameFile(request.found.identity))
         return Finished(FileResult::changedMeanwhile());
 
-    QString copyPath;
-    HiddenFile hiddenCopy;
-    if (request.keepsOriginal()) {
-        QString name;
-        if (FileResult copied = WriteNewFileUnderFreeName(
-                QFile::decodeName(request.backupFolder), *request.naming, request.first,
-                request.found.bytes, request.found.identity, target.original.get(), &name,
-                request.pendingPass);
-            !copied.ok()) {
-            StrategyEnd end = Finished(copied);
-            end.result.backupFailed = true;
-            return end;
-        }
-        copyPath = QFile::decodeName(request.backupFolder + '/' + Native(name));
-    } else {
-        const QByteArray name = LeftoverName{target.leaf, LeftoverName::Role::Copy}.make();
-        if (FileResult copied = WriteHiddenFile(target, name, request.found.bytes, 0600,
-                                                request.pendingPass, &hiddenCopy);
-            !copied.ok())
-            return Finished(copied);
-        copyPath = target.pathOf(name);
+    InPlaceCopies copies;
+    if (FileResult copied = MakeCopies(request, target, &copies); !copied.ok()) {
+        StrategyEnd end = Finished(copied, copies.backupPath);
+        end.result.backupFailed = request.keepsOriginal() && copies.backupPath.isEmpty();
+        return end;
     }
-    const QString backupPath = request.keepsOriginal() ? copyPath : QString();
+    NewTextBlocks newText;
     HiddenFile markFile;
-    HiddenFile besideCopy;
-    if (FileResult marked = WriteMark(request, target, copyPath, &markFile, &besideCopy);
-        !marked.ok()) {
-        RemoveHiddenFile(target, &hiddenCopy);
-        return Finished(marked, backupPath);
+    FileResult marked = DigestBlocks(request.content, &newText, request.pendingPass);
+    if (marked.ok())
+        marked = WriteMark(request, target, copies, newText, &markFile);
+    if (!marked.ok()) {
+        RemoveHiddenFile(target, &copies.hidden);
+        return Finished(marked, copies.backupPath);
     }
-    const FileResult written = WriteOver(request, target, fd.get());
-    // Damaged: the mark stays, and the next run puts the file back from the copy.
-    if (written.outcome() == FileOutcome::Damaged)
-        return Finished(written, copyPath);
-    RemoveMark(target, &markFile, &besideCopy);
-    RemoveHiddenFile(target, &hiddenCopy);
-    return Finished(written.ok() ? fd.close() : written, backupPath);
+
+    // This process's own second descriptor on the file would keep the lease from being granted.
+    target.original.reset();
+    WriteLease lease(fd.get());
+    FileResult written = IsTheOriginal(fd.get(), request.found, request.pendingPass) &&
+                                 IsStillUnderName(target.folder.get(), target.leaf, request.found)
+                             ? WriteOver(request, target, fd.get(), newText)
+                             : FileResult::changedMeanwhile();
+    lease.release();
+    switch (written.outcome()) {
+    case FileOutcome::Damaged:
+        // The mark stays, and the next run puts the file back from the copy.
+        return Finished(written, copies.markedPath(target));
+    case FileOutcome::WrittenMeanwhile: {
+        const QString kept = KeepCopyInView(target, &copies);
+        RemoveMark(target, &markFile, &copies);
+        return Finished(written, kept);
+    }
+    case FileOutcome::Done:
+        written = fd.close();
+        break;
+    case FileOutcome::ChangedMeanwhile:
+    case FileOutcome::Failed:
+        break;
+    }
+    RemoveMark(target, &markFile, &copies);
+    return Finished(written, copies.backupPath);
 }
 
 // True when one of the page's backup names in folder is the file: a backup that shares the page's
@@ -622,7 +722,12 @@ WriteResult Write(const WriteRequest &request)
     WriteFacts facts;
     facts.exists = request.found.exists;
     const FileIdentity &found = request.found.identity;
-    facts.hasOtherNames = request.found.exists && found.linkCount > 1 &&
+    // The count of names asked of the file system itself: a cache may still hold one from before
+    // a link or an unlink.
+    FileIdentity fresh = found;
+    if (target.original.valid())
+        FreshStat(target.original.get(), &fresh);
+    facts.hasOtherNames = request.found.exists && fresh.linkCount > 1 &&
                           !(request.keepsOriginal() &&
                             SharesWithBackup(request.backupFolder, *request.naming, found));
     if (request.keepsOriginal()) {
@@ -697,6 +802,9 @@ Outcome OutcomeOf(const WriteResult &written)
     case FileOutcome::Damaged:
         outcome.kind =
             written.backupIsOtherText ? OutcomeKind::ChangeNotPutBack : OutcomeKind::Damaged;
+        break;
+    case FileOutcome::WrittenMeanwhile:
+        outcome.kind = OutcomeKind::WrittenMeanwhile;
         break;
     case FileOutcome::Failed:
         outcome.kind = written.backupLeftHidden ? OutcomeKind::BackupLeftHidden

@@ -36,7 +36,12 @@ enum class OutcomeKind {
                       // back from is gone: left alone
     UntrustedLink,    // named through a link another user made in a folder others can write: not
                       // followed, left alone
-    kCount            // not a kind: the number of kinds
+    WrittenMeanwhile, // another program wrote the file while it was being written in place: left
+                      // as that program wrote it; backupPath holds the text from before
+    EditedAfterInterruption, // an earlier write in place was interrupted, and another program
+                             // wrote the file since: left as it is; backupPath holds the text
+                             // from before the interrupted write
+    kCount                   // not a kind: the number of kinds
 };
 
 // Not error numbers of the system.

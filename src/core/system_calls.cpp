@@ -28,6 +28,11 @@ int RealOpenAt(int folder, const char *path, int flags, mode_t mode)
     return ::openat(folder, path, flags, mode);
 }
 
+int RealSetLease(int fd, int type)
+{
+    return ::fcntl(fd, F_SETLEASE, type);
+}
+
 SystemCalls SetSystemCalls(const SystemCalls &calls)
 {
     return std::exchange(g_calls, calls);
@@ -127,6 +132,12 @@ int Fremovexattr(int fd, const char *name)
     return g_calls.fremovexattr(fd, name);
 }
 
+int SetLease(int fd, int type)
+{
+    Observe("fcntl", fd);
+    return g_calls.setLease(fd, type);
+}
+
 int Fstat(int fd, struct stat *st)
 {
     return g_calls.fstat(fd, st);
@@ -135,6 +146,11 @@ int Fstat(int fd, struct stat *st)
 int FstatAt(int folder, const char *name, struct stat *st, int flags)
 {
     return g_calls.fstatat(folder, name, st, flags);
+}
+
+int Statx(int folder, const char *name, int flags, unsigned mask, struct statx *st)
+{
+    return g_calls.statx(folder, name, flags, mask, st);
 }
 
 } // namespace system_calls

@@ -18,6 +18,7 @@ namespace lumivu::file_io_testing
 {
 
 int RealOpenAt(int folder, const char *path, int flags, mode_t mode);
+int RealSetLease(int fd, int type);
 
 struct SystemCalls {
     int (*openat)(int folder, const char *path, int flags, mode_t mode) = &RealOpenAt;
@@ -37,9 +38,13 @@ struct SystemCalls {
     int (*fsetxattr)(int fd, const char *name, const void *value, size_t size,
                      int flags) = &::fsetxattr;
     int (*fremovexattr)(int fd, const char *name) = &::fremovexattr;
+    // fcntl(F_SETLEASE): a lease taken (F_WRLCK) or let go (F_UNLCK).
+    int (*setLease)(int fd, int type) = &RealSetLease;
     // Looks only, never told to the observer: a test answers them as a cache would.
     int (*fstat)(int fd, struct stat *st) = &::fstat;
     int (*fstatat)(int folder, const char *name, struct stat *st, int flags) = &::fstatat;
+    int (*statx)(int folder, const char *name, int flags, unsigned mask,
+                 struct statx *st) = &::statx;
 };
 
 // Installs `calls`; returns the ones it replaces.
@@ -80,6 +85,8 @@ int Flock(int fd, int operation);
 int SyncFileRange(int fd, off64_t offset, off64_t size, unsigned flags);
 int Fsetxattr(int fd, const char *name, const void *value, size_t size, int flags);
 int Fremovexattr(int fd, const char *name);
+int SetLease(int fd, int type);
 int Fstat(int fd, struct stat *st);
 int FstatAt(int folder, const char *name, struct stat *st, int flags);
+int Statx(int folder, const char *name, int flags, unsigned mask, struct statx *st);
 } // namespace lumivu::system_calls

@@ -15,23 +15,23 @@ namespace
 constexpr qint64 kUnlockedLeftoverAgeSeconds = 3600;
 } // namespace
 
-std::optional<QList<QByteArray>> RecoveredFolders::lostIn(const QString &folder) const
+std::optional<Recovered> RecoveredFolders::foundIn(const QString &folder) const
 {
     FileIdentity identity;
     if (!StatFile(folder, &identity).ok())
         return std::nullopt;
     for (const Folder &done : m_done) {
         if (done.device == identity.device && done.inode == identity.inode)
-            return done.lost;
+            return done.found;
     }
     return std::nullopt;
 }
 
-void RecoveredFolders::add(const QString &folder, const QList<QByteArray> &lost)
+void RecoveredFolders::add(const QString &folder, const Recovered &found)
 {
     FileIdentity identity;
     if (StatFile(folder, &identity).ok())
-        m_done.append(Folder{identity.device, identity.inode, lost});
+        m_done.append(Folder{identity.device, identity.inode, found});
 }
 
 Outcome EnterFolders(FolderLocks &locks, const QStringList &folders, const QString &target,
@@ -66,22 +66,30 @@ Outcome EnterFolders(FolderLocks &locks, const QStringList &folders, const QStri
             // This process is at work there (a feed saved during a walk): nothing is a leftover.
             continue;
         }
-        QList<QByteArray> putBack;
-        QList<QByteArray> lost;
-        if (const auto known = recovered != nullptr ? recovered->lostIn(folder) : std::nullopt) {
-            lost = *known;
+        Recovered found;
+        if (const auto known = recovered != nullptr ? recovered->foundIn(folder) : std::nullopt) {
+            // What this walk put back is no news to its later pages.
+            found = *known;
+            found.putBack.clear();
         } else {
-            lost = RecoverLeftovers(folder, minimumAge, pendingPass, &putBack);
+            found = RecoverLeftovers(folder, minimumAge, pendingPass);
             if (recovered != nullptr)
-                recovered->add(folder, lost);
+                recovered->add(folder, found);
         }
         if (QFileInfo(folder) != QFileInfo(targetInfo.absolutePath()))
             continue;
-        if (targetPutBack != nullptr && putBack.contains(leaf))
+        if (targetPutBack != nullptr && found.putBack.contains(leaf))
             *targetPutBack = true;
-        if (lost.contains(leaf)) {
+        if (found.lost.contains(leaf)) {
             outcome.kind = OutcomeKind::WriteInterrupted;
             return outcome;
+        }
+        for (const auto &[edited, backupPath] : found.editsKept) {
+            if (edited == leaf) {
+                outcome.kind = OutcomeKind::EditedAfterInterruption;
+                outcome.backupPath = backupPath;
+                return outcome;
+            }
         }
     }
     return outcome;

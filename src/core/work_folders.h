@@ -2,6 +2,7 @@
 
 #include "core/file_io.h"
 #include "core/folder_lock.h"
+#include "core/leftover_recovery.h"
 #include "core/outcome.h"
 
 #include <QByteArray>
@@ -16,21 +17,20 @@ namespace lumivu
 
 // The folders one walk of the page list has put right already: what a killed run left there is
 // looked for once a walk, not once a page, since a look reads the whole folder. What could not be
-// put back there is kept with the folder, so that every page of the walk is refused as a single
-// enable would refuse it.
+// put back there, and what another program wrote since, is kept with the folder, so that every
+// page of the walk is refused as a single enable would refuse it.
 class RecoveredFolders
 {
 public:
-    // The names of the files in folder whose interrupted write could not be put back, once the
-    // walk has looked there; nothing before.
-    std::optional<QList<QByteArray>> lostIn(const QString &folder) const;
-    void add(const QString &folder, const QList<QByteArray> &lost);
+    // What the walk's look in folder found, once it has looked there; nothing before.
+    std::optional<Recovered> foundIn(const QString &folder) const;
+    void add(const QString &folder, const Recovered &found);
 
 private:
     struct Folder {
         quint64 device;
         quint64 inode;
-        QList<QByteArray> lost;
+        Recovered found;
     };
     QList<Folder> m_done;
 };
@@ -39,10 +39,11 @@ private:
 // right what a killed run left in those this process has just taken (RecoverLeftovers). Done, or
 // why the file must be left alone: another copy kept a folder (FolderInUse), a lock failed
 // (CannotLockFolder), or the file at `target` was being written in place when a run was killed and
-// cannot be put back (WriteInterrupted).
+// cannot be put back (WriteInterrupted), or another program has written it since
+// (EditedAfterInterruption, with the backup that holds the text from before).
 // `targetPutBack`, when given, tells whether the file at `target` was put back by that; with
 // `recovered`, a folder it holds already is not looked at again, and what could not be put back
-// there is still said.
+// there, or was written since, is still said.
 Outcome EnterFolders(FolderLocks &locks, const QStringList &folders, const QString &target,
                      const PendingPass &pendingPass, bool *targetPutBack = nullptr,
                      RecoveredFolders *recovered = nullptr);

@@ -14,7 +14,8 @@ namespace lumivu
 namespace
 {
 
-const QByteArray kHeader = "lumivu-mark 1";
+const QByteArray kHeader = "lumivu-mark 2";
+const QByteArray kFirstHeader = "lumivu-mark 1";
 constexpr qsizetype kDigestSize = 32;
 
 // Decimal digits as make() writes them: no sign, no leading zero, no more than fit.
@@ -36,6 +37,13 @@ std::optional<QByteArray> Field(const QByteArray &line, const QByteArray &key)
     return line.mid(key.size() + 1);
 }
 
+// Lower-case hex only, as text() writes it.
+bool IsHex(const QByteArray &text)
+{
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
 bool IsBareName(const QByteArray &name)
 {
     return !name.isEmpty() && name.size() <= 255 && name != "." && name != ".." &&
@@ -46,9 +54,14 @@ bool IsBareName(const QByteArray &name)
 
 QByteArray InPlaceMark::text() const
 {
-    return kHeader + "\ncopy " + copy + "\nfile " + QByteArray::number(fileDevice) + ' ' +
-           QByteArray::number(fileInode) + "\nsize " + QByteArray::number(copySize) + "\nsha256 " +
-           copySha256.toHex() + '\n';
+    QByteArray text = (newText ? kHeader : kFirstHeader) + "\ncopy " + copy + "\nfile " +
+                      QByteArray::number(fileDevice) + ' ' + QByteArray::number(fileInode) +
+                      "\nsize " + QByteArray::number(copySize) + "\nsha256 " + copySha256.toHex() +
+                      '\n';
+    if (newText)
+        text += "new " + QByteArray::number(newText->size) + "\nblocks " +
+                newText->digests.toHex() + '\n';
+    return text;
 }
 
 std::optional<InPlaceMark> InPlaceMark::parse(const QByteArray &text)
@@ -56,7 +69,8 @@ std::optional<InPlaceMark> InPlaceMark::parse(const QByteArray &text)
     if (!text.endsWith('\n'))
         return std::nullopt;
     const QList<QByteArray> lines = text.chopped(1).split('\n');
-    if (lines.size() != 5 || lines[0] != kHeader)
+    const bool first = lines.size() == 5 && lines[0] == kFirstHeader;
+    if (!first && (lines.size() != 7 || lines[0] != kHeader))
         return std::nullopt;
     InPlaceMark mark;
     const std::optional<QByteArray> copy = Field(lines[1], "copy");
@@ -77,12 +91,22 @@ std::optional<InPlaceMark> InPlaceMark::parse(const QByteArray &text)
     mark.fileDevice = *device;
     mark.fileInode = *inode;
     mark.copySize = qint64(*bytes);
-    // Lower-case hex only, as text() writes it.
-    if (sha->size() != 2 * kDigestSize || !std::all_of(sha->begin(), sha->end(), [](char c) {
-            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-        }))
+    if (sha->size() != 2 * kDigestSize || !IsHex(*sha))
         return std::nullopt;
     mark.copySha256 = QByteArray::fromHex(*sha);
+    if (first)
+        return mark;
+    const std::optional<QByteArray> newSize = Field(lines[5], "new");
+    const std::optional<QByteArray> blocks = Field(lines[6], "blocks");
+    const std::optional<quint64> newBytes = newSize ? Decimal(*newSize) : std::nullopt;
+    if (!newBytes || *newBytes > quint64(std::numeric_limits<qint64>::max()) || !blocks ||
+        !IsHex(*blocks))
+        return std::nullopt;
+    // One digest for every block the new text has, the last one perhaps shorter.
+    const quint64 count = (*newBytes + kTornWriteBlock - 1) / kTornWriteBlock;
+    if (quint64(blocks->size()) != count * 2 * kDigestSize)
+        return std::nullopt;
+    mark.newText = NewTextBlocks{qint64(*newBytes), QByteArray::fromHex(*blocks)};
     return mark;
 }
 
@@ -97,6 +121,11 @@ QByteArray Sha256Of(const QByteArray &bytes, const PendingPass &pendingPass)
             pendingPass();
     }
     return hash.result();
+}
+
+QByteArray Sha256Of(QByteArrayView bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
 }
 
 } // namespace lumivu

@@ -98,6 +98,29 @@ constexpr Row kRows[] = {
      .page = "a link that another user made in a shared folder; not followed, left unchanged",
      .feed = "The feed was not saved as \"{place}\": it is a link that another user made in a "
              "shared folder, which is not followed."},
+    {.kind = OutcomeKind::WrittenMeanwhile,
+     .page = "another program wrote to the page while it was being written; left as that program "
+             "wrote it",
+     .pageWithBackup = "another program wrote to the page while it was being written; left as "
+                       "that program wrote it, and its text from before is in {backup}",
+     .feed = "The feed was not saved as \"{place}\": another program wrote to the file while it "
+             "was being saved, and it was left as that program wrote it.\nPlease try again.",
+     .feedWithBackup = "The feed was not saved as \"{place}\": another program wrote to the file "
+                       "while it was being saved, and it was left as that program wrote it. Its "
+                       "content from before is in \"{backup}\".\nPlease try again."},
+    {.kind = OutcomeKind::EditedAfterInterruption,
+     .page = "an earlier write of this page was interrupted, and another program has written the "
+             "page since; left as it is",
+     .pageWithBackup = "an earlier write of this page was interrupted, and another program has "
+                       "written the page since; left as it is, and its text from before is in "
+                       "{backup}",
+     .feed = "The feed was not saved as \"{place}\": an earlier save of this file was "
+             "interrupted, and another program has written the file since, so it was left as it "
+             "is.\nPlease try again.",
+     .feedWithBackup = "The feed was not saved as \"{place}\": an earlier save of this file was "
+                       "interrupted, and another program has written the file since, so it was "
+                       "left as it is. Its content from before is in \"{backup}\".\nPlease try "
+                       "again."},
 };
 
 constexpr bool RowsInKindOrder()

@@ -198,15 +198,21 @@ void TestFileIo::replaceOnAFullDisk_data()
     QTest::addColumn<int>("error");
     QTest::addColumn<bool>("once");
     QTest::addColumn<bool>("damaged");
+    QTest::addColumn<qint64>("room"); // what the disk takes before it fails
+    QTest::addColumn<int>("pages");   // the texts' length, in pages of the system's cache
 
-    QTest::newRow("new file in place of the old") << Kind::Single << ENOSPC << false << false;
-    QTest::newRow("no file yet") << Kind::NewFile << ENOSPC << false << false;
+    QTest::newRow("new file in place of the old")
+        << Kind::Single << ENOSPC << false << false << qint64(10) << 0;
+    QTest::newRow("no file yet") << Kind::NewFile << ENOSPC << false << false << qint64(10) << 0;
     // The room is reserved before anything is written over.
-    QTest::newRow("written over: no room") << Kind::HardLink << ENOSPC << false << false;
+    QTest::newRow("written over: no room")
+        << Kind::HardLink << ENOSPC << false << false << qint64(10) << 0;
+    // The writer knows where its own write stopped, even inside a page.
     QTest::newRow("written over: a write fails, the old content put back")
-        << Kind::HardLink << EIO << true << false;
+        << Kind::HardLink << EIO << true << false << qint64(10) << 0;
+    // The next run knows only what a kill or a failing disk can leave: whole pages of either text.
     QTest::newRow("written over: nothing can be put back")
-        << Kind::HardLink << EIO << false << true;
+        << Kind::HardLink << EIO << false << true << qint64(4096) << 3;
 }
 
 void TestFileIo::replaceOnAFullDisk()
@@ -215,12 +221,16 @@ void TestFileIo::replaceOnAFullDisk()
     QFETCH(int, error);
     QFETCH(bool, once);
     QFETCH(bool, damaged);
+    QFETCH(qint64, room);
+    QFETCH(int, pages);
+    const QByteArray oldText = pages > 0 ? kOld.repeated(pages * 4096 / kOld.size()) : kOld;
+    const QByteArray newText = pages > 0 ? kNew.repeated(pages * 4096 / kNew.size()) : kNew;
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath("photos.rss");
     if (kind != Kind::NewFile)
-        QVERIFY(WriteFileBytes(path, kOld));
+        QVERIFY(WriteFileBytes(path, oldText));
     if (kind == Kind::HardLink)
         QCOMPARE(::link(Native(path).constData(), Native(dir.filePath("other")).constData()), 0);
     const QStringList namesBefore = Names(dir.path());
@@ -234,10 +244,10 @@ void TestFileIo::replaceOnAFullDisk()
         std::optional<FullDisk> disk;
         std::optional<BeforeCall> atTheWrite;
         if (kind == Kind::HardLink)
-            atTheWrite.emplace("fallocate", 1, [&] { disk.emplace(10, once, error); });
+            atTheWrite.emplace("fallocate", 1, [&] { disk.emplace(room, once, error); });
         else
-            disk.emplace(10, once, error);
-        result = Replace(path, FileContent::of(kNew));
+            disk.emplace(room, once, error);
+        result = Replace(path, FileContent::of(newText));
         QVERIFY(disk && disk->failures() > 0);
     }
 
@@ -249,14 +259,14 @@ void TestFileIo::replaceOnAFullDisk()
         QCOMPARE(
             Names(dir.path()).filter(QRegularExpression("^\\.photos\\.rss\\.lumivu-mark-")).size(),
             1);
-        QVERIFY(RecoverLeftovers(dir.path()).isEmpty());
-        QCOMPARE(ReadFileBytes(path), kOld);
+        QVERIFY(RecoverLeftovers(dir.path()).lost.isEmpty());
+        QCOMPARE(ReadFileBytes(path), oldText);
         // With its own mode, not the private copy's.
         QCOMPARE(Mode(path), modeBefore);
     }
     QCOMPARE(Names(dir.path()), namesBefore);
     if (kind != Kind::NewFile && !damaged) {
-        QCOMPARE(ReadFileBytes(path), kOld);
+        QCOMPARE(ReadFileBytes(path), oldText);
         QCOMPARE(QFileInfo(path).lastModified(), modifiedBefore);
     }
 }
@@ -442,7 +452,7 @@ void TestFileIo::replaceKilledAtEveryStep()
                 QVERIFY2(Inode(dir.filePath("other")) == Inode(path), qPrintable(when));
         };
         check(where);
-        QVERIFY2(RecoverLeftovers(dir.path()).isEmpty(), qPrintable(where));
+        QVERIFY2(RecoverLeftovers(dir.path()).lost.isEmpty(), qPrintable(where));
         check(where + ", then the next run");
         QStringList expected{"photos.rss"};
         if (kind == Kind::HardLink)
@@ -689,7 +699,7 @@ void TestFileIo::recoveryRemovesOnlyWhatHoldsNoOnlyCopy()
     // Names that only look like ours are not ours.
     QVERIFY(WriteFileBytes(dir.filePath(".photos.rss.lumivu-part-Notes.txt"), "user's notes"));
 
-    QVERIFY(RecoverLeftovers(dir.path()).isEmpty());
+    QVERIFY(RecoverLeftovers(dir.path()).lost.isEmpty());
 
     QCOMPARE(Names(dir.path()), (QStringList{".photos.rss.lumivu-kept-x8q2",
                                              ".photos.rss.lumivu-part-Notes.txt", "photos.rss"}));

@@ -92,7 +92,8 @@ bool Create(const QString &path, const QByteArray &bytes, mode_t mode = 0644)
     return ::close(fd) == 0 && written;
 }
 
-// The text of a mark that names copyName beside `file` and holds the proof of `copyBytes`.
+// The text of a mark that names copyName beside `file`, holds the proof of `copyBytes`, and says
+// the file is being written with the page made from them.
 QByteArray MarkText(const QString &file, const QByteArray &copyName, const QByteArray &copyBytes)
 {
     InPlaceMark mark;
@@ -104,6 +105,7 @@ QByteArray MarkText(const QString &file, const QByteArray &copyName, const QByte
     mark.copy = copyName;
     mark.copySize = copyBytes.size();
     mark.copySha256 = Sha256Of(copyBytes);
+    mark.newText = DigestBlocks(RewritePageText(copyBytes));
     return mark.text();
 }
 
@@ -290,7 +292,7 @@ void TestLeftoverRecovery::markProof_data()
     QTest::addColumn<QByteArray>("page"); // what index.html holds after
     QTest::addColumn<bool>("markStays");
 
-    const QByteArray torn = RewritePageText(kPage).left(40);
+    const QByteArray torn = RewritePageText(kPage);
     QTest::newRow("copy matches: put back") << MarkCase::CopyMatches << false << kPage << false;
     QTest::newRow("copy changed since, same size")
         << MarkCase::CopyChangedSameSize << true << torn << true;
@@ -324,7 +326,7 @@ void TestLeftoverRecovery::markProof()
     const QString file = dir.filePath("index.html");
     const QString mark = dir.filePath(".index.html.lumivu-mark");
     const QString copy = dir.filePath("index.html.bak0");
-    const QByteArray torn = RewritePageText(kPage).left(40);
+    const QByteArray torn = RewritePageText(kPage);
     QVERIFY(Create(file, torn));
     QVERIFY(Create(copy, kPage));
     QVERIFY(Create(mark, MarkText(file, "index.html.bak0", kPage), 0600));
@@ -379,7 +381,7 @@ void TestLeftoverRecovery::markProof()
     const QByteArray markBefore = Describe(mark);
     const QByteArray copyBefore = Describe(copy);
 
-    const QList<QByteArray> notPutBack = RecoverLeftovers(dir.path());
+    const QList<QByteArray> notPutBack = RecoverLeftovers(dir.path()).lost;
 
     QCOMPARE(notPutBack, lost ? QList<QByteArray>{"index.html"} : QList<QByteArray>{});
     QCOMPARE(ReadFileBytes(file), page);
@@ -679,7 +681,7 @@ void TestLeftoverRecovery::actsOnlyOnTheFileItChecked()
     case Act::PutBackBeforeWrite:
         swapped = "index.html";
         call = act == Act::PutBackBeforeOpen ? "openat" : "write";
-        QVERIFY(Create(page, RewritePageText(kPage).left(40)));
+        QVERIFY(Create(page, RewritePageText(kPage)));
         QVERIFY(Create(folder + "/index.html.bak0", kPage));
         QVERIFY(Create(folder + "/.index.html.lumivu-mark",
                        MarkText(page, "index.html.bak0", kPage), 0600));
@@ -752,8 +754,8 @@ void TestLeftoverRecovery::writtenInPlaceThroughALinkKilledAtEveryStep()
             QStringLiteral("killed before call %1 (%2)").arg(nth).arg(call.data());
 
         // The next run puts the file back whole, or leaves it enabled; nothing hidden stays.
-        QVERIFY2(RecoverLeftovers(pages).isEmpty(), qPrintable(where));
-        QVERIFY2(RecoverLeftovers(album).isEmpty(), qPrintable(where));
+        QVERIFY2(RecoverLeftovers(pages).lost.isEmpty(), qPrintable(where));
+        QVERIFY2(RecoverLeftovers(album).lost.isEmpty(), qPrintable(where));
         const QByteArray now = ReadFileBytes(file);
         QVERIFY2(now == kPage || now == RewritePageText(kPage), qPrintable(where));
         QVERIFY2(ReadFileBytes(pages + "/second.html") == now, qPrintable(where));
@@ -776,7 +778,7 @@ void TestLeftoverRecovery::aWalkRefusesAPageThatCannotBePutBack()
     // A healthy page, and one torn by a killed write in place whose copy is gone.
     const QString healthy = dir.filePath("album.html");
     const QString torn = dir.filePath("index.html");
-    const QByteArray tornText = RewritePageText(kPage).left(40);
+    const QByteArray tornText = RewritePageText(kPage);
     QVERIFY(Create(healthy, kPage));
     QVERIFY(Create(torn, tornText));
     QVERIFY(Create(dir.filePath(".index.html.lumivu-mark"),

@@ -1149,7 +1149,7 @@ void TestPageEnabler::enablePageKilledAtEveryStep()
         // The next run in the folder first puts right what the kill left. Then: nothing but the
         // page, its second name and its backup; the page as it was or enabled; a backup only ever
         // holds the page's text from before, and an enabled page always has one.
-        QVERIFY2(RecoverLeftovers(dir.path()).isEmpty(), qPrintable(where));
+        QVERIFY2(RecoverLeftovers(dir.path()).lost.isEmpty(), qPrintable(where));
         QMap<QString, QByteArray> entries = Snapshot(dir.path());
         const QByteArray pageNow = entries.take("index.html");
         if (twoNames)
@@ -1466,8 +1466,8 @@ void TestPageEnabler::enablePageAfterAnInterruptedWriteInPlace()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString page = dir.filePath("index.html");
-    // A run killed while it wrote the page in place: the page torn, its mark beside it.
-    const QByteArray torn = RewritePageText(kPage).left(40);
+    // A run killed while it wrote the page in place: the page written over, its mark beside it.
+    const QByteArray torn = RewritePageText(kPage);
     WriteFile(page, torn);
     QCOMPARE(::link(QFile::encodeName(page).constData(),
                     QFile::encodeName(dir.filePath("album.html")).constData()),
@@ -1482,6 +1482,7 @@ void TestPageEnabler::enablePageAfterAnInterruptedWriteInPlace()
     mark.fileInode = written.st_ino;
     mark.copySize = kPage.size();
     mark.copySha256 = Sha256Of(kPage);
+    mark.newText = DigestBlocks(torn);
     WriteFile(dir.filePath(".index.html.lumivu-mark"), mark.text());
 
     const PageResult result = EnablePage(page);
