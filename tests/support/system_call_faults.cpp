@@ -7,6 +7,7 @@
 #include <memory>
 #include <string_view>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -106,6 +107,10 @@ int Fstat(int fd, struct stat *st)
 {
     return Fails("fstat") ? -1 : ::fstat(fd, st);
 }
+int SetLease(int fd, int type)
+{
+    return type != F_UNLCK && Fails("fcntl:lease") ? -1 : ::fcntl(fd, F_SETLEASE, type);
+}
 
 SystemCalls g_previous;
 
@@ -134,6 +139,30 @@ int CachedFstatAt(int folder, const char *name, struct stat *st, int flags)
     return result;
 }
 
+// Asked with AT_STATX_FORCE_SYNC, the mount asks the file itself, as FUSE does; otherwise it
+// answers from the cache too.
+int CachedStatx(int folder, const char *name, int flags, unsigned mask, struct statx *st)
+{
+    const int result = g_beforeCache.statx(folder, name, flags, mask, st);
+    if (result != 0 || (flags & AT_STATX_FORCE_SYNC) != 0)
+        return result;
+    struct stat plain = {};
+    plain.st_dev = makedev(st->stx_dev_major, st->stx_dev_minor);
+    plain.st_ino = st->stx_ino;
+    const auto it = g_cache.find({plain.st_dev, plain.st_ino});
+    if (it == g_cache.end())
+        return result;
+    const struct stat &cached = it->second;
+    st->stx_size = static_cast<__u64>(cached.st_size);
+    st->stx_mode = static_cast<__u16>(cached.st_mode);
+    st->stx_nlink = static_cast<__u32>(cached.st_nlink);
+    st->stx_uid = cached.st_uid;
+    st->stx_gid = cached.st_gid;
+    st->stx_mtime = {cached.st_mtim.tv_sec, static_cast<__u32>(cached.st_mtim.tv_nsec), 0};
+    st->stx_ctime = {cached.st_ctim.tv_sec, static_cast<__u32>(cached.st_ctim.tv_nsec), 0};
+    return result;
+}
+
 // A write through the mount itself refreshes what the cache holds of that file, as the kernel does
 // for writes through a FUSE mount; what anyone else does is not seen.
 void Refresh(int fd, int result)
@@ -151,38 +180,9 @@ int RefreshingOpenAt(int folder, const char *path, int flags, mode_t mode)
         Refresh(fd, fd);
     return fd;
 }
-// A name given or taken away through the mount refreshes what the cache holds of its file, whose
-// count of names changed.
-void RefreshNamed(int folder, const char *name)
-{
-    struct stat st;
-    if (name != nullptr && ::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0)
-        g_cache.erase({st.st_dev, st.st_ino});
-}
-int RefreshingLinkAt(int fromFolder, const char *from, int toFolder, const char *to, int flags)
-{
-    if ((flags & AT_EMPTY_PATH) != 0) {
-        Refresh(fromFolder, 0);
-    } else {
-        struct stat st;
-        if (::fstatat(fromFolder, from, &st,
-                      (flags & AT_SYMLINK_FOLLOW) != 0 ? 0 : AT_SYMLINK_NOFOLLOW) == 0)
-            g_cache.erase({st.st_dev, st.st_ino});
-    }
-    return g_beforeCache.linkat(fromFolder, from, toFolder, to, flags);
-}
-int RefreshingRenameAt2(int fromFolder, const char *from, int toFolder, const char *to,
-                        unsigned flags)
-{
-    RefreshNamed(fromFolder, from);
-    RefreshNamed(toFolder, to);
-    return g_beforeCache.renameat2(fromFolder, from, toFolder, to, flags);
-}
-int RefreshingUnlinkAt(int folder, const char *name, int flags)
-{
-    RefreshNamed(folder, name);
-    return g_beforeCache.unlinkat(folder, name, flags);
-}
+// A name given or taken away through the mount leaves what the cache holds of its file as it
+// was, its count of names too, as bindfs does for a while after a link or an unlink: only a look
+// that forces the mount to ask the file (CachedStatx) sees the new count.
 ssize_t RefreshingWrite(int fd, const void *data, size_t size)
 {
     const ssize_t written = g_beforeCache.write(fd, data, size);
@@ -230,6 +230,7 @@ FailingCalls::FailingCalls(const std::vector<Rule> &rules)
     calls.fsetxattr = &Fsetxattr;
     calls.fremovexattr = &Fremovexattr;
     calls.fstat = &Fstat;
+    calls.setLease = &SetLease;
     g_previous = lumivu::file_io_testing::SetSystemCalls(calls);
 }
 
@@ -292,10 +293,8 @@ StaleAttributes::StaleAttributes()
     SystemCalls calls = g_beforeCache;
     calls.fstat = &CachedFstat;
     calls.fstatat = &CachedFstatAt;
+    calls.statx = &CachedStatx;
     calls.openat = &RefreshingOpenAt;
-    calls.linkat = &RefreshingLinkAt;
-    calls.renameat2 = &RefreshingRenameAt2;
-    calls.unlinkat = &RefreshingUnlinkAt;
     calls.write = &RefreshingWrite;
     calls.ftruncate = &RefreshingFtruncate;
     calls.fchmod = &RefreshingFchmod;

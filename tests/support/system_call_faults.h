@@ -51,9 +51,10 @@ public:
 std::string RunKilledBeforeCall(int nth, const std::function<void()> &operation);
 
 // While it lives, every look at a file's attributes is answered as a network or FUSE file system
-// may answer it, from a cache: as the file was the first time it was looked at, or last changed
-// through the file operations themselves (written, named, renamed, unlinked). Another program's
-// change, an edit or a touch, is never seen, also from one run to the next.
+// may answer it, from a cache: as the file was the first time it was looked at, or last written
+// through the file operations themselves. Another program's change, an edit or a touch, is never
+// seen, also from one run to the next; nor is a name given or taken away, even through the file
+// operations, in the file's count of names. Only statx with AT_STATX_FORCE_SYNC asks the file.
 class StaleAttributes
 {
 public:
