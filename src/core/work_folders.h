@@ -17,7 +17,8 @@ namespace lumivu
 // The folders one walk of the page list has put right already: what a killed run left there is
 // looked for once a walk, not once a page, since a look reads the whole folder. What could not be
 // put back there is kept with the folder, so that every page of the walk is refused as a single
-// enable would refuse it.
+// enable would refuse it. The folders another program kept past the wait are kept too: the walk
+// waits for each of them once, and refuses its other pages there at once.
 class RecoveredFolders
 {
 public:
@@ -26,6 +27,8 @@ public:
     std::optional<QList<QByteArray>> lostIn(const QString &folder) const;
     void add(const QString &folder, const QList<QByteArray> &lost);
 
+    KeptFolders &kept() { return m_kept; }
+
 private:
     struct Folder {
         quint64 device;
@@ -33,6 +36,7 @@ private:
         QList<QByteArray> lost;
     };
     QList<Folder> m_done;
+    KeptFolders m_kept;
 };
 
 // Takes the folders a page or a feed is written in (FolderLocks, with the bounded wait) and puts
@@ -42,7 +46,7 @@ private:
 // cannot be put back (WriteInterrupted).
 // `targetPutBack`, when given, tells whether the file at `target` was put back by that; with
 // `recovered`, a folder it holds already is not looked at again, and what could not be put back
-// there is still said.
+// there is still said; a folder another program kept past the wait is not waited for again.
 Outcome EnterFolders(FolderLocks &locks, const QStringList &folders, const QString &target,
                      const PendingPass &pendingPass, bool *targetPutBack = nullptr,
                      RecoveredFolders *recovered = nullptr);
