@@ -64,6 +64,24 @@ Try TryLock(int fd, int *error)
 
 } // namespace
 
+bool KeptFolders::find(quint64 device, quint64 inode, std::optional<LockHolder> *holder) const
+{
+    for (const Folder &folder : m_folders) {
+        if (folder.device == device && folder.inode == inode) {
+            *holder = folder.holder;
+            return true;
+        }
+    }
+    return false;
+}
+
+void KeptFolders::add(quint64 device, quint64 inode, const std::optional<LockHolder> &holder)
+{
+    std::optional<LockHolder> known;
+    if (!find(device, inode, &known))
+        m_folders.push_back(Folder{device, inode, holder});
+}
+
 FolderLocks::~FolderLocks()
 {
     releaseAll();
@@ -93,7 +111,7 @@ FolderLocks::Hold FolderLocks::hold(const QString &folder) const
 }
 
 FileResult FolderLocks::lock(const QStringList &folders, const PendingPass &pendingPass,
-                             std::chrono::milliseconds wait)
+                             std::chrono::milliseconds wait, KeptFolders *kept)
 {
     const auto giveUp = std::chrono::steady_clock::now() + wait;
     m_holder.reset();
@@ -129,6 +147,13 @@ FileResult FolderLocks::lock(const QStringList &folders, const PendingPass &pend
                 m_held.push_back(key);
                 continue;
             }
+            if (kept != nullptr && kept->find(key.first, key.second, &m_holder)) {
+                // Waited for once already: the program that kept it then is taken to keep it
+                // still, rather than have every page there wait as long again.
+                ::close(fd);
+                releaseAll();
+                return FileResult(FileResult::kFolderInUse);
+            }
             int error = 0;
             switch (TryLock(fd, &error)) {
             case Try::Taken:
@@ -158,6 +183,8 @@ FileResult FolderLocks::lock(const QStringList &folders, const PendingPass &pend
         // does not wait: the other copy might be waiting for that very folder.
         if (!g_held.empty() || std::chrono::steady_clock::now() >= giveUp) {
             m_holder = FindLockHolder(heldKey.first, heldKey.second);
+            if (kept != nullptr)
+                kept->add(heldKey.first, heldKey.second, m_holder);
             return FileResult(FileResult::kFolderInUse);
         }
         if (pendingPass)

@@ -18,6 +18,26 @@ namespace lumivu
 // before it is given up: long beside the time of one page, short beside a user's patience.
 inline constexpr std::chrono::milliseconds kWaitForAnotherCopy{3000};
 
+// The folders that another program kept past the wait during one walk of the page list, with who
+// kept each, by device and inode: the walk waits once for such a folder, and its other pages there
+// are refused at once, in the same words.
+class KeptFolders
+{
+public:
+    // True when the folder with that device and inode was kept; `holder` then receives who kept
+    // it, as far as it could be told.
+    bool find(quint64 device, quint64 inode, std::optional<LockHolder> *holder) const;
+    void add(quint64 device, quint64 inode, const std::optional<LockHolder> &holder);
+
+private:
+    struct Folder {
+        quint64 device;
+        quint64 inode;
+        std::optional<LockHolder> holder;
+    };
+    std::vector<Folder> m_folders;
+};
+
 // Keeps other copies of this application out of some folders while it lives: each holds an
 // advisory lock on every folder it works in, for the whole of one page's enable or one feed's
 // save. Waiting for another copy lets pending events run, so the window stays responsive, and ends
@@ -35,9 +55,12 @@ public:
     // two copies that want the same two folders never wait for each other; a wait that passes
     // `wait` gives kFolderInUse, and so does any wait of a process that holds a folder already
     // through other locks. A folder that does not exist is an error; a file system without
-    // advisory locks is passed over, as no lock can keep anyone out there.
+    // advisory locks is passed over, as no lock can keep anyone out there. With `kept`, a folder
+    // found there gives kFolderInUse at once, with the holder it was kept by, and a folder given
+    // up on is added to it.
     FileResult lock(const QStringList &folders, const PendingPass &pendingPass,
-                    std::chrono::milliseconds wait = kWaitForAnotherCopy);
+                    std::chrono::milliseconds wait = kWaitForAnotherCopy,
+                    KeptFolders *kept = nullptr);
 
     // How a folder given to lock() is held: taken by this lock (nothing of this process works
     // there but its holder), shared with another holder of this process, or not at all (a file

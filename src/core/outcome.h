@@ -57,8 +57,14 @@ inline constexpr int kUntrustedLink = -5;  // a link another user made in a fold
 // The process that holds a folder's lock, as far as the system tells.
 struct LockHolder {
     qint64 pid = 0; // 0 when it cannot be told
-    QString name;   // its command name; empty when it cannot be told
-    // Another copy of this application (a process of the same command name), or this process.
+    // Its command name as the system keeps it, every character included (bytes that are no UTF-8
+    // each as U+FFFD); empty when it cannot be told.
+    QString name;
+    qint64 uid = -1;        // the user it runs as; -1 when it cannot be told
+    QString userName;       // for another user's process, that user's name; empty when it has none
+    bool otherUser = false; // it runs as another user than this process
+    // Another copy of this application (a process of the same command name and the same user), or
+    // this process.
     bool thisApplication = false;
 };
 

@@ -41,7 +41,9 @@ Outcome EnterFolders(FolderLocks &locks, const QStringList &folders, const QStri
     if (targetPutBack != nullptr)
         *targetPutBack = false;
     Outcome outcome;
-    if (FileResult locked = locks.lock(folders, pendingPass, WaitForAnotherCopy()); !locked.ok()) {
+    KeptFolders *kept = recovered != nullptr ? &recovered->kept() : nullptr;
+    if (FileResult locked = locks.lock(folders, pendingPass, WaitForAnotherCopy(), kept);
+        !locked.ok()) {
         outcome.kind = locked.error() == FileResult::kFolderInUse ? OutcomeKind::FolderInUse
                                                                   : OutcomeKind::CannotLockFolder;
         outcome.error = locked.error();

@@ -18,13 +18,17 @@ namespace lumivu
 // The folders one walk of the page list has put right already: what a killed run left there is
 // looked for once a walk, not once a page, since a look reads the whole folder. What could not be
 // put back there, and what another program wrote since, is kept with the folder, so that every
-// page of the walk is refused as a single enable would refuse it.
+// page of the walk is refused as a single enable would refuse it. The folders another program kept
+// past the wait are kept too: the walk waits for each of them once, and refuses its other pages
+// there at once.
 class RecoveredFolders
 {
 public:
     // What the walk's look in folder found, once it has looked there; nothing before.
     std::optional<Recovered> foundIn(const QString &folder) const;
     void add(const QString &folder, const Recovered &found);
+
+    KeptFolders &kept() { return m_kept; }
 
 private:
     struct Folder {
@@ -33,6 +37,7 @@ private:
         Recovered found;
     };
     QList<Folder> m_done;
+    KeptFolders m_kept;
 };
 
 // Takes the folders a page or a feed is written in (FolderLocks, with the bounded wait) and puts
@@ -43,7 +48,8 @@ private:
 // (EditedAfterInterruption, with the backup that holds the text from before).
 // `targetPutBack`, when given, tells whether the file at `target` was put back by that; with
 // `recovered`, a folder it holds already is not looked at again, and what could not be put back
-// there, or was written since, is still said.
+// there, or was written since, is still said; a folder another program kept past the wait is not
+// waited for again.
 Outcome EnterFolders(FolderLocks &locks, const QStringList &folders, const QString &target,
                      const PendingPass &pendingPass, bool *targetPutBack = nullptr,
                      RecoveredFolders *recovered = nullptr);

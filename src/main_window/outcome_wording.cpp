@@ -19,7 +19,8 @@ namespace
 //   {backup}     is the outcome's backupPath: its file name for a page, its full path for the feed;
 //   { (reason)}  is " (<the text of the error>)", and nothing when there is no error;
 //   {\nreason}   is the reason on a line of its own, and nothing when there is no error;
-//   {holder}     is the program that holds the folder: "python3 (process 4242)", or "another
+//   {holder}     is the program that holds the folder: "python3 (process 4242)", with its user
+//                when that is another ("python3 (process 4242, user nobody)"), or "another
 //                program" when it cannot be told.
 struct Row {
     OutcomeKind kind;
@@ -149,12 +150,40 @@ struct Words {
     QString holder;
 };
 
+// A name that anyone can give, as it may stand inside a line: every control or format character
+// (a line break, a tab, an escape, a direction override) as U+FFFD, so that nothing it holds can
+// break the line or change how the rest of it reads.
+QString Printable(const QString &name)
+{
+    QString shown;
+    for (const uint c : name.toUcs4()) {
+        switch (QChar::category(char32_t(c))) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Other_Surrogate:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            shown += QChar(QChar::ReplacementCharacter);
+            break;
+        default:
+            shown += QChar::fromUcs4(char32_t(c));
+            break;
+        }
+    }
+    return shown;
+}
+
 QString HolderText(const lumivu::LockHolder &holder)
 {
     if (holder.pid <= 0 || holder.name.isEmpty())
         return QStringLiteral("another program");
     // In one pass: a name that holds "%1" stays as it is.
-    return QStringLiteral("%1 (process %2)").arg(holder.name, QString::number(holder.pid));
+    const QString process = QString::number(holder.pid);
+    if (!holder.otherUser || holder.uid < 0)
+        return QStringLiteral("%1 (process %2)").arg(Printable(holder.name), process);
+    const QString user =
+        holder.userName.isEmpty() ? QString::number(holder.uid) : Printable(holder.userName);
+    return QStringLiteral("%1 (process %2, user %3)").arg(Printable(holder.name), process, user);
 }
 
 // The words with their {tokens} filled in; anything else between braces stays as written.

@@ -1,8 +1,10 @@
 #include "core/folder_lock.h"
 #include "core/lock_holder.h"
+#include "support/as_user.h"
 #include "support/file_bytes.h"
 #include "support/other_copy.h"
 #include "support/other_process.h"
+#include "support/other_program.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +13,7 @@
 
 #include <fcntl.h>
 #include <optional>
+#include <pwd.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -32,7 +35,16 @@ private slots:
 
 namespace
 {
-enum class Holder { Nobody, OtherProgram, OtherCopy, ThisProcess };
+enum class Holder { Nobody, Program, ThisProcess };
+
+// A user id that the system's user database has no entry for.
+uid_t UserWithoutName()
+{
+    uid_t uid = 54321;
+    while (::getpwuid(uid) != nullptr)
+        ++uid;
+    return uid;
+}
 } // namespace
 Q_DECLARE_METATYPE(Holder)
 
@@ -149,19 +161,63 @@ void TestFolderLock::aWaitHasAnEnd()
 void TestFolderLock::tellsWhoHoldsTheFolder_data()
 {
     QTest::addColumn<Holder>("holder");
-    QTest::newRow("nobody") << Holder::Nobody;
-    QTest::newRow("another program") << Holder::OtherProgram;
-    // A process of this one's command name is another copy of the application.
-    QTest::newRow("another copy") << Holder::OtherCopy;
-    QTest::newRow("this process") << Holder::ThisProcess;
+    // The program's command name ("" for this process's own) and the user it runs as (-1 for this
+    // process's).
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<qint64>("uid");
+    // What is told of it: its name, the name of its user when that is another, whether it runs as
+    // another user, and whether it is this application.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("userName");
+    QTest::addColumn<bool>("otherUser");
+    QTest::addColumn<bool>("thisApplication");
+    const QString ownName = QString::fromUtf8(ReadFileBytes("/proc/self/comm").chopped(1));
+
+    QTest::newRow("nobody") << Holder::Nobody << QByteArray() << qint64(-1) << QString()
+                            << QString() << false << false;
+    QTest::newRow("another program") << Holder::Program << QByteArray("python3") << qint64(-1)
+                                     << "python3" << QString() << false << false;
+    // A process of this one's command name and user is another copy of the application.
+    QTest::newRow("another copy") << Holder::Program << QByteArray() << qint64(-1) << ownName
+                                  << QString() << false << true;
+    QTest::newRow("this process") << Holder::ThisProcess << QByteArray() << qint64(-1) << ownName
+                                  << QString() << false << true;
+    // A name is told as the system keeps it, whatever it holds: the words decide how to show it.
+    QTest::newRow("a line feed in its name")
+        << Holder::Program << QByteArray("x\n/a/b.html: en") << qint64(-1) << "x\n/a/b.html: en"
+        << QString() << false << false;
+    QTest::newRow("a tab, an escape and a delete in its name")
+        << Holder::Program << QByteArray("\tdrv\x1b[2J\x7f ") << qint64(-1) << "\tdrv\x1b[2J\x7f "
+        << QString() << false << false;
+    QTest::newRow("a direction override and a line separator in its name")
+        << Holder::Program << QByteArray("\u202Edrv\u2028") << qint64(-1)
+        << QString::fromUtf8("\u202Edrv\u2028") << QString() << false << false;
+    QTest::newRow("bytes that are no UTF-8 in its name")
+        << Holder::Program << QByteArray("drv\xff\xfe") << qint64(-1)
+        << QString::fromUtf8("drv\uFFFD\uFFFD") << QString() << false << false;
+    // Anyone may call a process so: another user's is another program, and its user is named.
+    QTest::newRow("this one's command name, another user's")
+        << Holder::Program << QByteArray() << qint64(kNobody) << ownName << "nobody" << true
+        << false;
+    QTest::newRow("a user that has no name")
+        << Holder::Program << QByteArray("drv") << qint64(UserWithoutName()) << "drv" << QString()
+        << true << false;
 }
 
 void TestFolderLock::tellsWhoHoldsTheFolder()
 {
     QFETCH(Holder, holder);
+    QFETCH(QByteArray, command);
+    QFETCH(qint64, uid);
+    QFETCH(QString, name);
+    QFETCH(QString, userName);
+    QFETCH(bool, otherUser);
+    QFETCH(bool, thisApplication);
+    if (uid >= 0 && !CanSwitchUsers())
+        QSKIP("needs root, to run a program as another user");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString ownName = QString::fromUtf8(ReadFileBytes("/proc/self/comm").trimmed());
+    const QByteArray ownName = ReadFileBytes("/proc/self/comm").chopped(1);
     QVERIFY(!ownName.isEmpty() && ownName != "python3");
     std::optional<ProgramHoldingFolder> program;
     OtherCopy here(dir.path());
@@ -169,24 +225,29 @@ void TestFolderLock::tellsWhoHoldsTheFolder()
     switch (holder) {
     case Holder::Nobody:
         break;
-    case Holder::OtherProgram:
-    case Holder::OtherCopy: {
-        const bool copy = holder == Holder::OtherCopy;
-        program.emplace(dir.path(), copy ? ownName.toUtf8().constData() : "python3");
+    case Holder::Program:
+        program.emplace(dir.path(), (command.isEmpty() ? ownName : command).constData(),
+                        uid >= 0 ? std::optional<uid_t>(uid_t(uid)) : std::nullopt);
         QVERIFY(program->ok());
-        expected = LockHolder{.pid = program->pid(),
-                              .name = copy ? ownName : QString("python3"),
-                              .thisApplication = copy};
+        expected = LockHolder{.pid = program->pid()};
         break;
-    }
     case Holder::ThisProcess:
         QVERIFY(here.tryLock());
-        expected = LockHolder{.pid = ::getpid(), .name = ownName, .thisApplication = true};
+        expected = LockHolder{.pid = ::getpid()};
         break;
     }
+    if (expected) {
+        expected->name = name;
+        expected->uid = uid >= 0 ? uid : qint64(::geteuid());
+        expected->userName = userName;
+        expected->otherUser = otherUser;
+        expected->thisApplication = thisApplication;
+    }
     const auto same = [](const std::optional<LockHolder> &a, const std::optional<LockHolder> &b) {
-        return a.has_value() == b.has_value() && (!a || (a->pid == b->pid && a->name == b->name &&
-                                                         a->thisApplication == b->thisApplication));
+        return a.has_value() == b.has_value() &&
+               (!a || (a->pid == b->pid && a->name == b->name && a->uid == b->uid &&
+                       a->userName == b->userName && a->otherUser == b->otherUser &&
+                       a->thisApplication == b->thisApplication));
     };
 
     QVERIFY(same(FindLockHolder(dir.path()), expected));

@@ -4,6 +4,7 @@
 #include "core/write_mark.h"
 #include "support/full_disk.h"
 #include "support/other_copy.h"
+#include "support/other_process.h"
 #include "support/other_program.h"
 #include "support/system_call_faults.h"
 
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -153,6 +155,8 @@ private slots:
     void enablePageNeverLosesAnEditOnACachedFileSystem_data();
     void enablePageNeverLosesAnEditOnACachedFileSystem();
     void aWalkLooksForLeftoversOncePerFolder();
+    void aWalkWaitsOnceForAFolderAnotherProgramKeeps();
+    void aWalkTriesAgainAfterALockThatFailed();
     void enablePageKilledAtEveryStep_data();
     void enablePageKilledAtEveryStep();
     void enablePageSharingItsFileWithABackup();
@@ -1575,6 +1579,121 @@ void TestPageEnabler::aWalkLooksForLeftoversOncePerFolder()
     QVERIFY(QFileInfo::exists(dir.filePath(".index.html.lumivu-part-second")));
     QCOMPARE(EnablePage(dir.filePath("more.html")).outcome.kind, OutcomeKind::Done);
     QVERIFY(!QFileInfo::exists(dir.filePath(".index.html.lumivu-part-second")));
+}
+
+namespace
+{
+
+// One page of a walk: what became of it, how often its folders' locks were tried, and how many
+// pending-event passes it made.
+struct WalkStep {
+    PageResult result;
+    int lockTries = 0;
+    int passes = 0;
+};
+
+WalkStep EnableInWalk(const QString &page, RecoveredFolders *walk,
+                      const std::function<void()> &onPass = {})
+{
+    WalkStep step;
+    const BeforeCall counting("flock", 0, [&] { ++step.lockTries; });
+    step.result = EnablePage(
+        page,
+        [&] {
+            ++step.passes;
+            if (onPass)
+                onPass();
+        },
+        walk);
+    return step;
+}
+
+bool SameHolder(const LockHolder &a, const LockHolder &b)
+{
+    return a.pid == b.pid && a.name == b.name && a.uid == b.uid && a.userName == b.userName &&
+           a.otherUser == b.otherUser && a.thisApplication == b.thisApplication;
+}
+
+} // namespace
+
+void TestPageEnabler::aWalkWaitsOnceForAFolderAnotherProgramKeeps()
+{
+    QTemporaryDir held;
+    QTemporaryDir other;
+    QVERIFY(held.isValid() && other.isValid());
+    for (const QString &page : {held.filePath("index.html"), held.filePath("more.html"),
+                                held.filePath("last.html"), other.filePath("index.html")})
+        WriteFile(page, kPage);
+    const auto untouched = QMap<QString, QByteArray>{{"index.html", "file " + kPage},
+                                                     {"last.html", "file " + kPage},
+                                                     {"more.html", "file " + kPage}};
+    ProgramHoldingFolder program(held.path(), "python3");
+    QVERIFY(program.ok());
+    OtherCopy copy(other.path());
+    QVERIFY(copy.tryLock());
+    const auto wait = WaitForAnotherCopy();
+    const auto restore = qScopeGuard([wait] { folder_lock_testing::SetWaitForAnotherCopy(wait); });
+    RecoveredFolders walk;
+
+    // The walk's first page in the folder waits for it, and gives up.
+    folder_lock_testing::SetWaitForAnotherCopy(std::chrono::milliseconds(20));
+    const WalkStep first = EnableInWalk(held.filePath("index.html"), &walk);
+    QCOMPARE(first.result.outcome.kind, OutcomeKind::FolderInUse);
+    QCOMPARE(first.result.outcome.error, int(FileResult::kFolderInUse));
+    QCOMPARE(first.result.outcome.holder.pid, qint64(program.pid()));
+    QCOMPARE(first.result.outcome.holder.name, QString("python3"));
+    QVERIFY(first.lockTries > 0);
+
+    // Its next pages there are refused at once, with the same holder, however long the wait is by
+    // now: no lock is tried and no events are run for them. A page of another folder is waited
+    // for as ever, and enabled once its holder lets go.
+    folder_lock_testing::SetWaitForAnotherCopy(kWaitForAnotherCopy);
+    const WalkStep second = EnableInWalk(held.filePath("more.html"), &walk);
+    const WalkStep elsewhere =
+        EnableInWalk(other.filePath("index.html"), &walk, [&] { copy.release(); });
+    const WalkStep third = EnableInWalk(held.filePath("last.html"), &walk);
+    for (const WalkStep *refused : {&second, &third}) {
+        QCOMPARE(refused->result.outcome.kind, OutcomeKind::FolderInUse);
+        QCOMPARE(refused->result.outcome.error, int(FileResult::kFolderInUse));
+        QVERIFY(SameHolder(refused->result.outcome.holder, first.result.outcome.holder));
+        QCOMPARE(refused->lockTries, 0);
+        QCOMPARE(refused->passes, 0);
+    }
+    QCOMPARE(elsewhere.result.outcome.kind, OutcomeKind::Done);
+    QCOMPARE(elsewhere.lockTries, 2); // held at the first try, taken at the next
+    QCOMPARE(ReadFile(other.filePath("index.html")), RewritePageText(kPage));
+    QCOMPARE(Snapshot(held.path()), untouched);
+
+    // A page on its own asks for the folder again.
+    folder_lock_testing::SetWaitForAnotherCopy(std::chrono::milliseconds(0));
+    const WalkStep single = EnableInWalk(held.filePath("more.html"), nullptr);
+    QCOMPARE(single.result.outcome.kind, OutcomeKind::FolderInUse);
+    QCOMPARE(single.lockTries, 1);
+}
+
+void TestPageEnabler::aWalkTriesAgainAfterALockThatFailed()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    WriteFile(dir.filePath("index.html"), kPage);
+    WriteFile(dir.filePath("more.html"), kPage);
+    RecoveredFolders walk;
+
+    // Only a folder that another program kept is given up for the walk: a lock that failed is
+    // tried again at the next page.
+    WalkStep first;
+    {
+        const FailingCalls failing{{"flock", EIO}};
+        first = EnableInWalk(dir.filePath("index.html"), &walk);
+    }
+    const WalkStep second = EnableInWalk(dir.filePath("more.html"), &walk);
+
+    QCOMPARE(first.result.outcome.kind, OutcomeKind::CannotLockFolder);
+    QCOMPARE(first.result.outcome.error, EIO);
+    QCOMPARE(second.result.outcome.kind, OutcomeKind::Done);
+    QCOMPARE(second.lockTries, 1);
+    QCOMPARE(ReadFile(dir.filePath("index.html")), kPage);
+    QCOMPARE(ReadFile(dir.filePath("more.html")), RewritePageText(kPage));
 }
 
 QTEST_GUILESS_MAIN(TestPageEnabler)

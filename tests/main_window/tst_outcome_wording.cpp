@@ -118,40 +118,93 @@ private slots:
     }
 
     // A folder kept past the wait: another copy of the application is named so only when it is
-    // one; any other holder by its name and process, or as another program when it cannot be told.
+    // one; any other holder by its name and process, with its user when that is another, or as
+    // another program when it cannot be told. A name shows every character that cannot break or
+    // turn the line as it is, and any other as U+FFFD.
     void folderHeld_data()
     {
         QTest::addColumn<qint64>("pid");
         QTest::addColumn<QString>("name");
+        QTest::addColumn<qint64>("uid");
+        QTest::addColumn<QString>("userName");
+        QTest::addColumn<bool>("otherUser");
         QTest::addColumn<bool>("thisApplication");
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("feed");
         QTest::newRow("another copy")
-            << qint64(4242) << "lumivu-enabler" << true
+            << qint64(4242) << "lumivu-enabler" << qint64(1000) << "" << false << true
             << "another copy of Lumivu Enabler is working in this folder; left unchanged"
             << "The feed was not saved as \"/site/album/photos.rss\": another copy of Lumivu "
                "Enabler is working in this folder.\nPlease try again when it is done.";
         QTest::newRow("another program")
-            << qint64(4242) << "python3" << false
+            << qint64(4242) << "python3" << qint64(1000) << "" << false << false
             << "python3 (process 4242) is holding this folder; left unchanged"
             << "The feed was not saved as \"/site/album/photos.rss\": python3 (process 4242) is "
                "holding its folder.\nPlease try again when it is done.";
         QTest::newRow("a holder that cannot be told")
-            << qint64(0) << "" << false << "another program is holding this folder; left unchanged"
+            << qint64(0) << "" << qint64(-1) << "" << false << false
+            << "another program is holding this folder; left unchanged"
             << "The feed was not saved as \"/site/album/photos.rss\": another program is holding "
                "its folder.\nPlease try again when it is done.";
+        QTest::newRow("another user's process of this application's name")
+            << qint64(4242) << "lumivu-enabler" << qint64(65534) << "nobody" << true << false
+            << "lumivu-enabler (process 4242, user nobody) is holding this folder; left unchanged"
+            << "The feed was not saved as \"/site/album/photos.rss\": lumivu-enabler (process "
+               "4242, user nobody) is holding its folder.\nPlease try again when it is done.";
+        QTest::newRow("another user's process, a user without a name")
+            << qint64(4242) << "drv" << qint64(54321) << "" << true << false
+            << "drv (process 4242, user 54321) is holding this folder; left unchanged"
+            << "The feed was not saved as \"/site/album/photos.rss\": drv (process 4242, user "
+               "54321) is holding its folder.\nPlease try again when it is done.";
+        QTest::newRow("a line feed in its name")
+            << qint64(4242) << "x\n/a/b.html: en" << qint64(1000) << "" << false << false
+            << "x\uFFFD/a/b.html: en (process 4242) is holding this folder; left unchanged"
+            << "The feed was not saved as \"/site/album/photos.rss\": x\uFFFD/a/b.html: en "
+               "(process 4242) is holding its folder.\nPlease try again when it is done.";
+        QTest::newRow("a tab, an escape, a delete and a C1 control in its name")
+            << qint64(4242) << "\tdrv\x1b[2J\x7f\u0085 1" << qint64(1000) << "" << false << false
+            << "\uFFFDdrv\uFFFD[2J\uFFFD\uFFFD 1 (process 4242) is holding this folder; left "
+               "unchanged"
+            << "The feed was not saved as \"/site/album/photos.rss\": "
+               "\uFFFDdrv\uFFFD[2J\uFFFD\uFFFD "
+               "1 (process 4242) is holding its folder.\nPlease try again when it is done.";
+        QTest::newRow("a direction override and a line separator in its name")
+            << qint64(4242) << "\u202Exe.txt\u2028\u2029\u200B" << qint64(1000) << "" << false
+            << false
+            << "\uFFFDxe.txt\uFFFD\uFFFD\uFFFD (process 4242) is holding this folder; left "
+               "unchanged"
+            << "The feed was not saved as \"/site/album/photos.rss\": "
+               "\uFFFDxe.txt\uFFFD\uFFFD\uFFFD "
+               "(process 4242) is holding its folder.\nPlease try again when it is done.";
+        QTest::newRow("a line feed in its user's name")
+            << qint64(4242) << "drv" << qint64(54321) << "ann\nx" << true << false
+            << "drv (process 4242, user ann\uFFFDx) is holding this folder; left unchanged"
+            << "The feed was not saved as \"/site/album/photos.rss\": drv (process 4242, user "
+               "ann\uFFFDx) is holding its folder.\nPlease try again when it is done.";
+        QTest::newRow("a name that looks like a placeholder")
+            << qint64(4242) << "%1 {holder}" << qint64(54321) << "%2" << true << false
+            << "%1 {holder} (process 4242, user %2) is holding this folder; left unchanged"
+            << "The feed was not saved as \"/site/album/photos.rss\": %1 {holder} (process 4242, "
+               "user %2) is holding its folder.\nPlease try again when it is done.";
     }
     void folderHeld()
     {
         QFETCH(qint64, pid);
         QFETCH(QString, name);
+        QFETCH(qint64, uid);
+        QFETCH(QString, userName);
+        QFETCH(bool, otherUser);
         QFETCH(bool, thisApplication);
         QFETCH(QString, page);
         QFETCH(QString, feed);
-        const Outcome outcome{
-            .kind = OutcomeKind::FolderInUse,
-            .error = lumivu::outcome_error::kFolderInUse,
-            .holder = {.pid = pid, .name = name, .thisApplication = thisApplication}};
+        const Outcome outcome{.kind = OutcomeKind::FolderInUse,
+                              .error = lumivu::outcome_error::kFolderInUse,
+                              .holder = {.pid = pid,
+                                         .name = name,
+                                         .uid = uid,
+                                         .userName = userName,
+                                         .otherUser = otherUser,
+                                         .thisApplication = thisApplication}};
         QCOMPARE(outcome_wording::PageText(outcome), page);
         QCOMPARE(outcome_wording::FeedText(outcome, kFeed), feed);
     }

@@ -296,6 +296,40 @@ private slots:
                  QStringList{QDir::toNativeSeparators(page) + ": " + outcome});
     }
 
+    void aFolderAnotherProgramKeepsIsAskedForOnceAWalk()
+    {
+        QVERIFY(QDir(m_dir->path()).mkpath("elsewhere"));
+        const QString first = addPage("index.html", kPage);
+        const QString second = addPage("more.html", kPage);
+        const QString elsewhere = addPage("elsewhere/index.html", kPage);
+        const QString third = addPage("last.html", kPage);
+        ProgramHoldingFolder program(m_dir->path(), "python3");
+        QVERIFY(program.ok());
+        int lockTries = 0;
+        {
+            const auto wait = lumivu::WaitForAnotherCopy();
+            lumivu::folder_lock_testing::SetWaitForAnotherCopy(std::chrono::milliseconds(0));
+            const auto restore =
+                qScopeGuard([wait] { lumivu::folder_lock_testing::SetWaitForAnotherCopy(wait); });
+            const BeforeCall counting("flock", 0, [&] { ++lockTries; });
+            pressGo();
+        }
+        // Once for the kept folder, at its first page, and once for the other folder.
+        QCOMPARE(lockTries, 2);
+        QCOMPARE(ReadFileBytes(elsewhere), EnabledOnce());
+        for (const QString &page : {first, second, third})
+            QCOMPARE(ReadFileBytes(page), kPage);
+        const QString held =
+            QString(": python3 (process %1) is holding this folder; left unchanged")
+                .arg(program.pid());
+        QCOMPARE(m_desktop->messages, QStringList{"3 of 4 pages could not be enabled.\n"
+                                                  "The details list each of them and why."});
+        QCOMPARE(m_desktop->messageDetails[0].split(u'\n'),
+                 (QStringList{QDir::toNativeSeparators(first) + held,
+                              QDir::toNativeSeparators(second) + held,
+                              QDir::toNativeSeparators(third) + held}));
+    }
+
     void pageTextElsewhereIsNamed_data()
     {
         QTest::addColumn<Trouble>("trouble");

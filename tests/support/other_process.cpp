@@ -22,7 +22,8 @@ int WaitFor(pid_t pid)
 
 } // namespace
 
-ProgramHoldingFolder::ProgramHoldingFolder(const QString &folder, const char *name)
+ProgramHoldingFolder::ProgramHoldingFolder(const QString &folder, const char *name,
+                                           std::optional<uid_t> user)
 {
     const QByteArray native = QFile::encodeName(folder);
     int told[2];
@@ -38,9 +39,13 @@ ProgramHoldingFolder::ProgramHoldingFolder(const QString &folder, const char *na
     if (m_pid == 0) {
         ::close(told[0]);
         ::close(release[1]);
-        ::prctl(PR_SET_NAME, name, 0, 0, 0);
         const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        const char held = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
+        const bool becameUser =
+            !user || (::setgroups(0, nullptr) == 0 &&
+                      ::setresgid(gid_t(*user), gid_t(*user), gid_t(*user)) == 0 &&
+                      ::setresuid(*user, *user, *user) == 0);
+        ::prctl(PR_SET_NAME, name, 0, 0, 0);
+        const char held = becameUser && fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
         (void)!::write(told[1], &held, 1);
         char ignored;
         while (::read(release[0], &ignored, 1) < 0 && errno == EINTR) {

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <sys/types.h>
 #include <vector>
 
@@ -12,10 +13,13 @@
 
 // A program that is not this application, holding the lock of a folder (an flock on its own open
 // folder) from the moment it is made until it is destroyed; no waiting on time, only on pipes.
+// With a user, it runs as that user (and the group of the same number), having opened the folder
+// before: this test's folders are closed to other users.
 class ProgramHoldingFolder
 {
 public:
-    ProgramHoldingFolder(const QString &folder, const char *name);
+    ProgramHoldingFolder(const QString &folder, const char *name,
+                         std::optional<uid_t> user = std::nullopt);
     ~ProgramHoldingFolder();
     ProgramHoldingFolder(const ProgramHoldingFolder &) = delete;
     ProgramHoldingFolder &operator=(const ProgramHoldingFolder &) = delete;

@@ -246,7 +246,7 @@ BeforeCall::BeforeCall(std::string call, int nth, std::function<void()> action)
     lumivu::file_io_testing::SetCallObserver(
         [call = std::move(call), nth, action = std::move(action),
          count](const lumivu::file_io_testing::ObservedCall &made) {
-            if ((call.empty() || made.name == call) && ++*count == nth)
+            if ((call.empty() || made.name == call) && (nth == 0 || ++*count == nth))
                 action();
         });
 }

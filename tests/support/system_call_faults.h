@@ -35,7 +35,7 @@ public:
 };
 
 // While it lives, runs `action` right before the nth call (counted from 1) of the name given, or
-// of any name when it is empty.
+// of any name when it is empty; before every one of them when nth is 0.
 class BeforeCall
 {
 public:
