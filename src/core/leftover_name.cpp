@@ -56,7 +56,9 @@ QByteArray Token(const LeftoverName &name)
 QByteArray LeftoverName::make() const
 {
     const QByteArray prefix = "." + leaf.left(kMaxLeaf) + kMarker + Token(*this);
-    return prefix + "-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+    // Not the global generator: it is a Mersenne Twister, whose every later output follows from a
+    // few hundred seen.
+    return prefix + "-" + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
 }
 
 std::optional<LeftoverName> LeftoverName::parse(const QByteArray &name)

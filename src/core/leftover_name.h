@@ -24,7 +24,7 @@ namespace lumivu
 //   .<leaf>.lumivu-kept-<r>          another program's file that could not go back under the
 //                                    name, where no backup is kept: never taken for a leftover
 // where <k> is "b" when the old file is to become a backup and "d" when it is to be dropped, and
-// <r> a random text.
+// <r> a random text from the system's source, which no one can foresee from the names seen before.
 struct LeftoverName {
     enum class Role { Part, Copy, Swap, Aside, Mark, Kept, Drop };
 
