@@ -190,16 +190,17 @@ QString KeepDisplacedFile(const WriteRequest &request, const OpenedTarget &targe
     if (request.keepsOriginal() && MoveToBackupName(request, target, name, there, &backupPath).ok())
         return backupPath;
     // A fresh random name takes one rename, where a link could be refused.
-    for (;;) {
-        const QByteArray kept = LeftoverName{target.leaf, LeftoverName::Role::Kept}.make();
-        const FileResult moved = MoveChecked(folder, name, folder, kept, there, true);
-        if (moved.ok()) {
-            SyncFolder(folder);
-            return target.pathOf(kept);
-        }
-        if (moved.error() != EEXIST)
-            return target.pathOf(name); // the rename itself fails: it stays where it is
-    }
+    QByteArray kept;
+    const FileResult moved = ClaimFreshName(
+        LeftoverName{target.leaf, LeftoverName::Role::Kept},
+        [&](const QByteArray &fresh) {
+            return MoveChecked(folder, name, folder, fresh, there, true);
+        },
+        &kept);
+    if (!moved.ok())
+        return target.pathOf(name); // the rename itself fails: it stays where it is
+    SyncFolder(folder);
+    return target.pathOf(kept);
 }
 
 // The old file, out of the place under a hidden name: it takes its backup name, or is dropped.
@@ -280,10 +281,11 @@ StrategyEnd WriteNewFile(const OpenedTarget &target, StagedFile &staged)
 StrategyEnd Exchange(const WriteRequest &request, const OpenedTarget &target, StagedFile &staged)
 {
     const int folder = target.folder.get();
-    const QByteArray swap =
-        LeftoverName{target.leaf, LeftoverName::Role::Swap, request.keepsOriginal(), staged.inode()}
-            .make();
-    const FileResult named = staged.claim(folder, swap);
+    QByteArray swap;
+    const FileResult named = ClaimFreshName(
+        LeftoverName{target.leaf, LeftoverName::Role::Swap, request.keepsOriginal(),
+                     staged.inode()},
+        [&](const QByteArray &fresh) { return staged.claim(folder, fresh); }, &swap);
     if (named.error() == FileResult::kNoUnnamedLinks)
         return RefusedFor(Refusal::UnnamedFilesCannotBeNamed);
     if (!named.ok())
@@ -336,9 +338,12 @@ StrategyEnd MoveAside(const WriteRequest &request, const OpenedTarget &target, S
     const int folder = target.folder.get();
     if (!StillAsFound(request, target))
         return Finished(FileResult::changedMeanwhile());
-    const QByteArray aside =
-        LeftoverName{target.leaf, LeftoverName::Role::Aside, request.keepsOriginal()}.make();
-    if (FileResult moved = MoveToFreshName(folder, target.leaf, aside); !moved.ok()) {
+    QByteArray aside;
+    if (FileResult moved = ClaimFreshName(
+            LeftoverName{target.leaf, LeftoverName::Role::Aside, request.keepsOriginal()},
+            [&](const QByteArray &fresh) { return MoveToFreshName(folder, target.leaf, fresh); },
+            &aside);
+        !moved.ok()) {
         if (moved.error() == EBUSY || moved.error() == EXDEV)
             return RefusedFor(Refusal::NameCannotBeReplaced);
         if (Unsupported(moved.error()))
@@ -451,9 +456,14 @@ FileResult WriteMark(const WriteRequest &request, const OpenedTarget &target,
         FileStat(target.folder.get(), &fileFolder).ok() && copyFolder.sameFile(fileFolder)) {
         mark.copy = LeafOf(copy);
     } else {
-        const QByteArray hidden = LeftoverName{target.leaf, LeftoverName::Role::Copy}.make();
-        if (FileResult copied = WriteHiddenFile(target, hidden, request.found.bytes, 0600,
-                                                request.pendingPass, besideCopy);
+        QByteArray hidden;
+        if (FileResult copied = ClaimFreshName(
+                LeftoverName{target.leaf, LeftoverName::Role::Copy},
+                [&](const QByteArray &fresh) {
+                    return WriteHiddenFile(target, fresh, request.found.bytes, 0600,
+                                           request.pendingPass, besideCopy);
+                },
+                &hidden);
             !copied.ok())
             return copied;
         mark.copy = hidden;
@@ -462,11 +472,10 @@ FileResult WriteMark(const WriteRequest &request, const OpenedTarget &target,
     mark.fileInode = request.found.identity.inode;
     mark.copySize = request.found.bytes.size();
     mark.copySha256 = Sha256Of(request.found.bytes, request.pendingPass);
-    FileResult written;
-    do {
-        const QByteArray name = LeftoverName{target.leaf, LeftoverName::Role::Mark}.make();
-        written = WriteHiddenFile(target, name, mark.text(), 0600, {}, markFile);
-    } while (written.error() == EEXIST);
+    const FileResult written = ClaimFreshName(
+        LeftoverName{target.leaf, LeftoverName::Role::Mark}, [&](const QByteArray &fresh) {
+            return WriteHiddenFile(target, fresh, mark.text(), 0600, {}, markFile);
+        });
     if (!written.ok()) {
         RemoveHiddenFile(target, besideCopy);
         return written;
@@ -559,9 +568,14 @@ StrategyEnd WriteInPlace(const WriteRequest &request, const OpenedTarget &target
         }
         copyPath = QFile::decodeName(request.backupFolder + '/' + Native(name));
     } else {
-        const QByteArray name = LeftoverName{target.leaf, LeftoverName::Role::Copy}.make();
-        if (FileResult copied = WriteHiddenFile(target, name, request.found.bytes, 0600,
-                                                request.pendingPass, &hiddenCopy);
+        QByteArray name;
+        if (FileResult copied = ClaimFreshName(
+                LeftoverName{target.leaf, LeftoverName::Role::Copy},
+                [&](const QByteArray &fresh) {
+                    return WriteHiddenFile(target, fresh, request.found.bytes, 0600,
+                                           request.pendingPass, &hiddenCopy);
+                },
+                &name);
             !copied.ok())
             return Finished(copied);
         copyPath = target.pathOf(name);

@@ -3,6 +3,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace lumivu
 {
@@ -14,6 +15,10 @@ const QByteArray kMarker = ".lumivu-";
 // Names are at most 255 bytes: the leaf keeps this many bytes, and a leaf of this many or more is
 // never recognised, since it may have been cut.
 constexpr qsizetype kMaxLeaf = 200;
+
+// leftover_name_testing: the names make() gives next for one role.
+LeftoverName::Role g_nextNamesRole = LeftoverName::Role::Part;
+QList<QByteArray> g_nextNames;
 
 // Only what make() writes: lower-case letters and digits, and no leading zero in a number.
 bool IsBase36(const QByteArray &text)
@@ -55,6 +60,8 @@ QByteArray Token(const LeftoverName &name)
 
 QByteArray LeftoverName::make() const
 {
+    if (role == g_nextNamesRole && !g_nextNames.isEmpty())
+        return g_nextNames.takeFirst();
     const QByteArray prefix = "." + leaf.left(kMaxLeaf) + kMarker + Token(*this);
     // Not the global generator: it is a Mersenne Twister, whose every later output follows from a
     // few hundred seen.
@@ -108,5 +115,34 @@ std::optional<LeftoverName> LeftoverName::parse(const QByteArray &name)
     }
     return parsed;
 }
+
+FileResult ClaimFreshName(const LeftoverName &kind,
+                          const std::function<FileResult(const QByteArray &name)> &claim,
+                          QByteArray *claimed)
+{
+    for (;;) {
+        const QByteArray name = kind.make();
+        const FileResult result = claim(name);
+        if (result.error() != EEXIST) {
+            if (claimed != nullptr)
+                *claimed = name;
+            return result;
+        }
+    }
+}
+
+namespace leftover_name_testing
+{
+void SetNextNames(LeftoverName::Role role, const QList<QByteArray> &names)
+{
+    g_nextNamesRole = role;
+    g_nextNames = names;
+}
+
+qsizetype NextNamesLeft()
+{
+    return g_nextNames.size();
+}
+} // namespace leftover_name_testing
 
 } // namespace lumivu

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "core/file_io.h"
+
 #include <QByteArray>
+#include <QList>
 #include <QtGlobal>
 
+#include <functional>
 #include <optional>
 
 namespace lumivu
@@ -39,5 +43,20 @@ struct LeftoverName {
     // own name is too long to stand whole in a hidden one.
     static std::optional<LeftoverName> parse(const QByteArray &name);
 };
+
+// Gives `claim` new names of the kind given, one after another, until it takes one or fails for
+// another reason than that the name is taken (EEXIST). `claimed`, when given, receives the last
+// name tried.
+FileResult ClaimFreshName(const LeftoverName &kind,
+                          const std::function<FileResult(const QByteArray &name)> &claim,
+                          QByteArray *claimed = nullptr);
+
+namespace leftover_name_testing
+{
+// The next names made for `role` are these, whole and in order; random ones follow.
+void SetNextNames(LeftoverName::Role role, const QList<QByteArray> &names);
+// How many of them are still to be made.
+qsizetype NextNamesLeft();
+} // namespace leftover_name_testing
 
 } // namespace lumivu
