@@ -32,20 +32,37 @@ using Leftover = std::pair<QByteArray, LeftoverName>; // the hidden name and wha
 constexpr qint64 kMaxMarkSize = 4096;
 
 // The names only: each file is opened and proved when its turn comes. Another program's file kept
-// aside is never a leftover, and is not even looked at.
-std::vector<Leftover> ListLeftovers(int folder)
+// aside is never a leftover, and is not even looked at. A hidden name that keeps only part of a
+// long leaf is given the leaf it stands for, from the folder's names or from `leaves`; where none
+// is, it stays cut.
+std::vector<Leftover> ListLeftovers(int folder, const QList<QByteArray> &leaves)
 {
     std::vector<Leftover> found;
+    bool cut = false;
     ForEachName(folder, [&](const QByteArray &name) {
         // Every leftover name is hidden and holds the marker: the rest of a large album folder is
         // passed over at the cost of a look at a few bytes.
         if (!name.startsWith('.') || !name.contains(".lumivu-"))
             return true;
         const std::optional<LeftoverName> leftover = LeftoverName::parse(name);
-        if (leftover && leftover->role != LeftoverName::Role::Kept)
+        if (leftover && leftover->role != LeftoverName::Role::Kept) {
             found.emplace_back(name, *leftover);
+            cut = cut || leftover->cut;
+        }
         return true;
     });
+    const auto map = [&](const QByteArray &name) {
+        for (auto &[hidden, leftover] : found) {
+            if (leftover.cut && leftover.standsFor(name))
+                leftover = LeftoverName{name, leftover.role, leftover.keepOriginal, leftover.inode};
+        }
+        return true;
+    };
+    if (cut) {
+        ForEachName(folder, map);
+        for (const QByteArray &leaf : leaves)
+            map(leaf);
+    }
     return found;
 }
 
@@ -71,11 +88,15 @@ bool SecondNameIsItsOwn(int folder, const QByteArray &name, const LeftoverName &
             return true;
         const std::optional<LeftoverName> hidden =
             other.startsWith('.') ? LeftoverName::parse(other) : std::nullopt;
-        const bool sameLeaf = hidden && hidden->leaf == leftover.leaf;
-        const bool candidate = fromPartOnly
-                                   ? sameLeaf && hidden->role == LeftoverName::Role::Part
-                                   : sameLeaf || other == leftover.leaf ||
-                                         naming.numberOf(QFile::decodeName(other)).has_value();
+        // A cut leaf is the same only as another's cut the same way; a whole one, that another
+        // stands for.
+        const bool sameLeaf = hidden && (leftover.cut ? hidden->leaf == leftover.leaf
+                                                      : hidden->standsFor(leftover.leaf));
+        const bool candidate =
+            fromPartOnly ? sameLeaf && hidden->role == LeftoverName::Role::Part
+                         : sameLeaf || (!leftover.cut &&
+                                        (other == leftover.leaf ||
+                                         naming.numberOf(QFile::decodeName(other)).has_value()));
         if (!candidate)
             return true;
         FileIdentity there;
@@ -221,14 +242,15 @@ PutBack PutBackFromCopy(int folder, const QByteArray &leaf, const Proved &markFi
 } // namespace
 
 QList<QByteArray> RecoverLeftovers(const QString &folderPath, qint64 minimumAgeSeconds,
-                                   const PendingPass &pendingPass, QList<QByteArray> *putBack)
+                                   const PendingPass &pendingPass, QList<QByteArray> *putBack,
+                                   const QList<QByteArray> &leaves)
 {
     QList<QByteArray> lost;
     Descriptor folder;
     if (!OpenFolder(Native(folderPath), &folder).ok())
         return lost;
     const int at = folder.get();
-    const std::vector<Leftover> leftovers = ListLeftovers(at);
+    const std::vector<Leftover> leftovers = ListLeftovers(at, leaves);
     if (leftovers.empty())
         return lost;
     const Trust trust = TrustIn(at);
@@ -243,7 +265,9 @@ QList<QByteArray> RecoverLeftovers(const QString &folderPath, qint64 minimumAgeS
         if (!mark)
             continue;
         QByteArray copy;
-        switch (PutBackFromCopy(at, leftover.leaf, *mark, pendingPass, &copy)) {
+        // A cut leaf that no name in the folder has: the file the mark names is gone.
+        switch (leftover.cut ? PutBack::Nothing
+                             : PutBackFromCopy(at, leftover.leaf, *mark, pendingPass, &copy)) {
         case PutBack::Done:
             if (putBack != nullptr)
                 *putBack << leftover.leaf;
@@ -290,10 +314,12 @@ QList<QByteArray> RecoverLeftovers(const QString &folderPath, qint64 minimumAgeS
             // copy. Otherwise the old file came out under it.
             if (file.inode == leftover.inode || !leftover.keepOriginal)
                 RemoveChecked(at, name, leftover.leaf, file);
-            else
+            else if (!leftover.cut) // its backup name needs the whole leaf
                 MoveToFirstFreeBackup(at, name, leftover.leaf, file);
             break;
         case LeftoverName::Role::Aside:
+            if (leftover.cut) // neither its name nor a backup name is known: it stays
+                break;
             // Moved aside and never replaced: it goes back.
             if (StatAt(at, leftover.leaf, &there).error() == ENOENT) {
                 const FileResult back = MoveChecked(at, name, at, leftover.leaf, file);

@@ -26,8 +26,14 @@ namespace lumivu
 // changed more recently than that (for folders that have no locks).
 // Returns the names of the files whose interrupted write could not be put back; `putBack`, when
 // given, receives those of the files it put back under their names.
+// The hidden names of a long name keep only part of it (leftover_name.h): they stand for the name
+// in the folder, or in `leaves` (a file about to be written there, which a kill may have left moved
+// aside), that has that part. Where none has it, only what needs no name is done: a part, a copy,
+// a drop, a new file that never took its place and an old file not to be kept are removed, and a
+// mark as one whose file is gone; an old file that would go back or become a backup stays.
 QList<QByteArray> RecoverLeftovers(const QString &folder, qint64 minimumAgeSeconds = 0,
                                    const PendingPass &pendingPass = {},
-                                   QList<QByteArray> *putBack = nullptr);
+                                   QList<QByteArray> *putBack = nullptr,
+                                   const QList<QByteArray> &leaves = {});
 
 } // namespace lumivu

@@ -66,16 +66,20 @@ Outcome EnterFolders(FolderLocks &locks, const QStringList &folders, const QStri
             // This process is at work there (a feed saved during a walk): nothing is a leftover.
             continue;
         }
+        const bool targetFolder = QFileInfo(folder) == QFileInfo(targetInfo.absolutePath());
         QList<QByteArray> putBack;
         QList<QByteArray> lost;
         if (const auto known = recovered != nullptr ? recovered->lostIn(folder) : std::nullopt) {
             lost = *known;
         } else {
-            lost = RecoverLeftovers(folder, minimumAge, pendingPass, &putBack);
+            // The target may be missing: a kill can leave it moved aside under a hidden name that
+            // keeps only part of a long name.
+            lost = RecoverLeftovers(folder, minimumAge, pendingPass, &putBack,
+                                    targetFolder ? QList{leaf} : QList<QByteArray>());
             if (recovered != nullptr)
                 recovered->add(folder, lost);
         }
-        if (QFileInfo(folder) != QFileInfo(targetInfo.absolutePath()))
+        if (!targetFolder)
             continue;
         if (targetPutBack != nullptr && putBack.contains(leaf))
             *targetPutBack = true;
