@@ -53,8 +53,14 @@ FileResult MoveToFreeBackupName(int folder, const QByteArray &name, int toFolder
 void RemoveChecked(int folder, const QByteArray &name, const QByteArray &leaf,
                    const FileIdentity &checked)
 {
-    const QByteArray drop = LeftoverName{leaf, LeftoverName::Role::Drop}.make();
-    if (MoveChecked(folder, name, folder, drop, checked, true).ok())
+    QByteArray drop;
+    const FileResult moved = ClaimFreshName(
+        LeftoverName{leaf, LeftoverName::Role::Drop},
+        [&](const QByteArray &fresh) {
+            return MoveChecked(folder, name, folder, fresh, checked, true);
+        },
+        &drop);
+    if (moved.ok())
         system_calls::UnlinkAt(folder, drop.constData(), 0);
 }
 

@@ -191,15 +191,16 @@ QString KeepDisplacedFile(const WriteRequest &request, const OpenedTarget &targe
     if (request.keepsOriginal() && MoveToBackupName(request, target, name, there, &backupPath).ok())
         return backupPath;
     // A fresh random name takes one rename, where a link could be refused.
-    for (;;) {
-        const QByteArray kept = LeftoverName{target.leaf, LeftoverName::Role::Kept}.make();
-        const FileResult moved = MoveChecked(folder, name, folder, kept, there, true);
-        if (moved.ok()) {
-            SyncFolder(folder);
-            return target.pathOf(kept);
-        }
-        if (moved.error() != EEXIST)
-            break;
+    QByteArray kept;
+    if (ClaimFreshName(
+            LeftoverName{target.leaf, LeftoverName::Role::Kept},
+            [&](const QByteArray &fresh) {
+                return MoveChecked(folder, name, folder, fresh, there, true);
+            },
+            &kept)
+            .ok()) {
+        SyncFolder(folder);
+        return target.pathOf(kept);
     }
     if (!request.keepsOriginal()) {
         const BackupNaming naming(QFile::decodeName(target.leaf));
@@ -290,10 +291,11 @@ StrategyEnd WriteNewFile(const OpenedTarget &target, StagedFile &staged)
 StrategyEnd Exchange(const WriteRequest &request, const OpenedTarget &target, StagedFile &staged)
 {
     const int folder = target.folder.get();
-    const QByteArray swap =
-        LeftoverName{target.leaf, LeftoverName::Role::Swap, request.keepsOriginal(), staged.inode()}
-            .make();
-    const FileResult named = staged.claim(folder, swap);
+    QByteArray swap;
+    const FileResult named = ClaimFreshName(
+        LeftoverName{target.leaf, LeftoverName::Role::Swap, request.keepsOriginal(),
+                     staged.inode()},
+        [&](const QByteArray &fresh) { return staged.claim(folder, fresh); }, &swap);
     if (named.error() == FileResult::kNoUnnamedLinks)
         return RefusedFor(Refusal::UnnamedFilesCannotBeNamed);
     if (!named.ok())
@@ -346,9 +348,12 @@ StrategyEnd MoveAside(const WriteRequest &request, const OpenedTarget &target, S
     const int folder = target.folder.get();
     if (!StillAsFound(request, target))
         return Finished(FileResult::changedMeanwhile());
-    const QByteArray aside =
-        LeftoverName{target.leaf, LeftoverName::Role::Aside, request.keepsOriginal()}.make();
-    if (FileResult moved = MoveToFreshName(folder, target.leaf, aside); !moved.ok()) {
+    QByteArray aside;
+    if (FileResult moved = ClaimFreshName(
+            LeftoverName{target.leaf, LeftoverName::Role::Aside, request.keepsOriginal()},
+            [&](const QByteArray &fresh) { return MoveToFreshName(folder, target.leaf, fresh); },
+            &aside);
+        !moved.ok()) {
         if (moved.error() == EBUSY || moved.error() == EXDEV)
             return RefusedFor(Refusal::NameCannotBeReplaced);
         if (Unsupported(moved.error()))
@@ -427,12 +432,10 @@ FileResult WriteHiddenFile(const OpenedTarget &target, LeftoverName::Role role,
         target.folder.get(), target.leaf, bytes, attributes, false, -1,
         [&](StagedFile &file) {
             written->identity = file.identity();
-            FileResult claimed;
-            do {
-                name = LeftoverName{target.leaf, role}.make();
-                claimed = file.claim(target.folder.get(), name);
-            } while (claimed.error() == EEXIST);
-            return claimed;
+            return ClaimFreshName(
+                LeftoverName{target.leaf, role},
+                [&](const QByteArray &fresh) { return file.claim(target.folder.get(), fresh); },
+                &name);
         },
         pendingPass);
     written->name.clear();

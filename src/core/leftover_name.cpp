@@ -1,8 +1,10 @@
 #include "core/leftover_name.h"
 
+#include <QCryptographicHash>
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace lumivu
 {
@@ -11,9 +13,16 @@ namespace
 {
 
 const QByteArray kMarker = ".lumivu-";
-// Names are at most 255 bytes: the leaf keeps this many bytes, and a leaf of this many or more is
-// never recognised, since it may have been cut.
+// Names are at most 255 bytes. A leaf shorter than this stands whole in a hidden name; a longer
+// one by its first kKeptBytes, "~" and kDigestDigits of its digest: this many bytes in all, which
+// leaves room for the longest token (a swap's, with a 20-digit inode) and the random part.
 constexpr qsizetype kMaxLeaf = 200;
+constexpr qsizetype kDigestDigits = 32;
+constexpr qsizetype kKeptBytes = kMaxLeaf - 1 - kDigestDigits;
+
+// leftover_name_testing: the names make() gives next for one role.
+LeftoverName::Role g_nextNamesRole = LeftoverName::Role::Part;
+QList<QByteArray> g_nextNames;
 
 // Only what make() writes: lower-case letters and digits, and no leading zero in a number.
 bool IsBase36(const QByteArray &text)
@@ -21,6 +30,28 @@ bool IsBase36(const QByteArray &text)
     return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](char c) {
         return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z');
     });
+}
+
+bool IsHex(QByteArrayView text)
+{
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// What the hidden names of `leaf` hold of it.
+QByteArray HiddenLeaf(const QByteArray &leaf)
+{
+    if (leaf.size() < kMaxLeaf)
+        return leaf;
+    const QByteArray digest = QCryptographicHash::hash(leaf, QCryptographicHash::Sha256).toHex();
+    return leaf.left(kKeptBytes) + '~' + digest.left(kDigestDigits);
+}
+
+// True when a leaf in a hidden name has the form HiddenLeaf gives a long one.
+bool IsCutLeaf(const QByteArray &text)
+{
+    return text.size() == kMaxLeaf && text[kKeptBytes] == '~' &&
+           IsHex(QByteArrayView(text).sliced(kKeptBytes + 1));
 }
 
 bool IsDecimal(const QByteArray &text)
@@ -55,17 +86,35 @@ QByteArray Token(const LeftoverName &name)
 
 QByteArray LeftoverName::make() const
 {
-    const QByteArray prefix = "." + leaf.left(kMaxLeaf) + kMarker + Token(*this);
-    return prefix + "-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+    if (role == g_nextNamesRole && !g_nextNames.isEmpty())
+        return g_nextNames.takeFirst();
+    const QByteArray prefix = "." + HiddenLeaf(leaf) + kMarker + Token(*this);
+    // Not the global generator: it is a Mersenne Twister, whose every later output follows from a
+    // few hundred seen.
+    return prefix + "-" + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
+}
+
+bool LeftoverName::standsFor(const QByteArray &name) const
+{
+    if (!cut)
+        return name == leaf;
+    // The first bytes are looked at before any digest is made.
+    return name.size() >= kMaxLeaf && name.startsWith(QByteArrayView(leaf).first(kKeptBytes)) &&
+           HiddenLeaf(name) == leaf;
 }
 
 std::optional<LeftoverName> LeftoverName::parse(const QByteArray &name)
 {
     const qsizetype marker = name.lastIndexOf(kMarker);
-    if (!name.startsWith('.') || marker <= 1 || marker - 1 >= kMaxLeaf)
+    if (!name.startsWith('.') || marker <= 1)
         return std::nullopt;
     LeftoverName parsed;
     parsed.leaf = name.mid(1, marker - 1);
+    if (parsed.leaf.size() >= kMaxLeaf) {
+        if (!IsCutLeaf(parsed.leaf))
+            return std::nullopt;
+        parsed.cut = true;
+    }
     const QByteArray rest = name.mid(marker + kMarker.size());
     // The one name an earlier version gave every mark.
     if (rest == "mark") {
@@ -106,5 +155,34 @@ std::optional<LeftoverName> LeftoverName::parse(const QByteArray &name)
     }
     return parsed;
 }
+
+FileResult ClaimFreshName(const LeftoverName &kind,
+                          const std::function<FileResult(const QByteArray &name)> &claim,
+                          QByteArray *claimed)
+{
+    for (;;) {
+        const QByteArray name = kind.make();
+        const FileResult result = claim(name);
+        if (result.error() != EEXIST) {
+            if (claimed != nullptr)
+                *claimed = name;
+            return result;
+        }
+    }
+}
+
+namespace leftover_name_testing
+{
+void SetNextNames(LeftoverName::Role role, const QList<QByteArray> &names)
+{
+    g_nextNamesRole = role;
+    g_nextNames = names;
+}
+
+qsizetype NextNamesLeft()
+{
+    return g_nextNames.size();
+}
+} // namespace leftover_name_testing
 
 } // namespace lumivu

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "core/file_io.h"
+
 #include <QByteArray>
+#include <QList>
 #include <QtGlobal>
 
+#include <functional>
 #include <optional>
 
 namespace lumivu
@@ -24,20 +28,44 @@ namespace lumivu
 //   .<leaf>.lumivu-kept-<r>          another program's file that could not go back under the
 //                                    name, where no backup is kept: never taken for a leftover
 // where <k> is "b" when the old file is to become a backup and "d" when it is to be dropped, and
-// <r> a random text.
+// <r> a random text from the system's source, which no one can foresee from the names seen before.
+// A name has at most 255 bytes, and all but <leaf> takes up to 48 of them: for a leaf of 200 bytes
+// or more, <leaf> is its first 167 bytes, "~" and the first 16 bytes of the SHA-256 of the whole
+// leaf in lower-case hex, 200 bytes in all, a length that no leaf standing whole has:
+//   .<first 167 bytes of the leaf>~<32 hex digits>.lumivu-part-<r>, and so on for every role
+// Such a name alone does not give the leaf back; the one name in the folder that has the same first
+// bytes and digest does (standsFor).
 struct LeftoverName {
     enum class Role { Part, Copy, Swap, Aside, Mark, Kept, Drop };
 
-    QByteArray leaf; // the name of the file it stands for
+    QByteArray leaf; // the name of the file it stands for; see `cut`
     Role role = Role::Part;
     bool keepOriginal = false; // Swap, Aside: the old file becomes a backup
     quint64 inode = 0;         // Swap: the new file's own
+    bool cut = false; // parsed from the hidden name of a long leaf: `leaf` holds only what it keeps
 
     // A new name of this kind, with a random part.
     QByteArray make() const;
-    // What a name in a folder is, when it is one of these; nothing for the names of files whose
-    // own name is too long to stand whole in a hidden one.
+    // True when it stands for the file named `name`: its leaf, or, where that is cut, the long
+    // name whose first bytes and digest it keeps.
+    bool standsFor(const QByteArray &name) const;
+    // What a name in a folder is, when it is one of these.
     static std::optional<LeftoverName> parse(const QByteArray &name);
 };
+
+// Gives `claim` new names of the kind given, one after another, until it takes one or fails for
+// another reason than that the name is taken (EEXIST). `claimed`, when given, receives the last
+// name tried.
+FileResult ClaimFreshName(const LeftoverName &kind,
+                          const std::function<FileResult(const QByteArray &name)> &claim,
+                          QByteArray *claimed = nullptr);
+
+namespace leftover_name_testing
+{
+// The next names made for `role` are these, whole and in order; random ones follow.
+void SetNextNames(LeftoverName::Role role, const QList<QByteArray> &names);
+// How many of them are still to be made.
+qsizetype NextNamesLeft();
+} // namespace leftover_name_testing
 
 } // namespace lumivu

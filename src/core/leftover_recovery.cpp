@@ -36,20 +36,37 @@ using Leftover = std::pair<QByteArray, LeftoverName>; // the hidden name and wha
 constexpr qint64 kMaxMarkSize = qint64(1) << 30;
 
 // The names only: each file is opened and proved when its turn comes. Another program's file kept
-// aside is never a leftover, and is not even looked at.
-std::vector<Leftover> ListLeftovers(int folder)
+// aside is never a leftover, and is not even looked at. A hidden name that keeps only part of a
+// long leaf is given the leaf it stands for, from the folder's names or from `leaves`; where none
+// is, it stays cut.
+std::vector<Leftover> ListLeftovers(int folder, const QList<QByteArray> &leaves)
 {
     std::vector<Leftover> found;
+    bool cut = false;
     ForEachName(folder, [&](const QByteArray &name) {
         // Every leftover name is hidden and holds the marker: the rest of a large album folder is
         // passed over at the cost of a look at a few bytes.
         if (!name.startsWith('.') || !name.contains(".lumivu-"))
             return true;
         const std::optional<LeftoverName> leftover = LeftoverName::parse(name);
-        if (leftover && leftover->role != LeftoverName::Role::Kept)
+        if (leftover && leftover->role != LeftoverName::Role::Kept) {
             found.emplace_back(name, *leftover);
+            cut = cut || leftover->cut;
+        }
         return true;
     });
+    const auto map = [&](const QByteArray &name) {
+        for (auto &[hidden, leftover] : found) {
+            if (leftover.cut && leftover.standsFor(name))
+                leftover = LeftoverName{name, leftover.role, leftover.keepOriginal, leftover.inode};
+        }
+        return true;
+    };
+    if (cut) {
+        ForEachName(folder, map);
+        for (const QByteArray &leaf : leaves)
+            map(leaf);
+    }
     return found;
 }
 
@@ -79,11 +96,15 @@ bool SecondNameIsItsOwn(int folder, const QByteArray &name, const LeftoverName &
             return true;
         const std::optional<LeftoverName> hidden =
             other.startsWith('.') ? LeftoverName::parse(other) : std::nullopt;
-        const bool sameLeaf = hidden && hidden->leaf == leftover.leaf;
-        const bool candidate = fromPartOnly
-                                   ? sameLeaf && hidden->role == LeftoverName::Role::Part
-                                   : sameLeaf || other == leftover.leaf ||
-                                         naming.numberOf(QFile::decodeName(other)).has_value();
+        // A cut leaf is the same only as another's cut the same way; a whole one, that another
+        // stands for.
+        const bool sameLeaf = hidden && (leftover.cut ? hidden->leaf == leftover.leaf
+                                                      : hidden->standsFor(leftover.leaf));
+        const bool candidate =
+            fromPartOnly ? sameLeaf && hidden->role == LeftoverName::Role::Part
+                         : sameLeaf || (!leftover.cut &&
+                                        (other == leftover.leaf ||
+                                         naming.numberOf(QFile::decodeName(other)).has_value()));
         if (!candidate)
             return true;
         FileIdentity there;
@@ -260,7 +281,10 @@ void RecoverMarkedFiles(int folder, const QString &folderPath, const std::vector
         if (!mark || !mark->authored)
             continue;
         QByteArray copy;
-        switch (PutBackFromCopy(folder, leftover.leaf, *mark, trust, pendingPass, &copy)) {
+        // A cut leaf that no name in the folder has: the file the mark names is gone.
+        switch (leftover.cut
+                    ? MarkedFile::Gone
+                    : PutBackFromCopy(folder, leftover.leaf, *mark, trust, pendingPass, &copy)) {
         case MarkedFile::PutBack:
             recovered->putBack << leftover.leaf;
             RemoveChecked(folder, name, leftover.leaf, mark->identity);
@@ -300,11 +324,12 @@ void RecoverOther(int folder, const QByteArray &name, const LeftoverName &leftov
         drop();
         return;
     }
+    // A backup name needs the whole leaf: where only part of it is known, the file stays.
     const auto dropOrKeepInView = [&] {
-        if (leftover.keepOriginal || !proved.authored)
-            MoveToFirstFreeBackup(folder, name, leftover.leaf, file);
-        else
+        if (!leftover.keepOriginal && proved.authored)
             RemoveChecked(folder, name, leftover.leaf, file);
+        else if (!leftover.cut)
+            MoveToFirstFreeBackup(folder, name, leftover.leaf, file);
     };
     FileIdentity there;
     switch (leftover.role) {
@@ -325,6 +350,8 @@ void RecoverOther(int folder, const QByteArray &name, const LeftoverName &leftov
             dropOrKeepInView();
         break;
     case LeftoverName::Role::Aside:
+        if (leftover.cut) // neither its name nor a backup name is known: it stays
+            break;
         // Moved aside and never replaced: it goes back.
         if (StatAt(folder, leftover.leaf, &there).error() == ENOENT) {
             const FileResult back = MoveChecked(folder, name, folder, leftover.leaf, file);
@@ -341,14 +368,14 @@ void RecoverOther(int folder, const QByteArray &name, const LeftoverName &leftov
 } // namespace
 
 Recovered RecoverLeftovers(const QString &folderPath, qint64 minimumAgeSeconds,
-                           const PendingPass &pendingPass)
+                           const PendingPass &pendingPass, const QList<QByteArray> &leaves)
 {
     Recovered recovered;
     Descriptor folder;
     if (!OpenFolder(Native(folderPath), &folder).ok())
         return recovered;
     const int at = folder.get();
-    const std::vector<Leftover> leftovers = ListLeftovers(at);
+    const std::vector<Leftover> leftovers = ListLeftovers(at, leaves);
     if (leftovers.empty())
         return recovered;
     const Trust trust = TrustIn(at);

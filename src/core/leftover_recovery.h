@@ -46,7 +46,13 @@ struct Recovered {
 // Only for a folder whose lock this process has just taken: another copy's, or this one's own work
 // in progress, would otherwise be taken for a leftover. `minimumAgeSeconds` passes over what
 // changed more recently than that (for folders that have no locks).
+// The hidden names of a long name keep only part of it (leftover_name.h): they stand for the name
+// in the folder, or in `leaves` (a file about to be written there, which a kill may have left moved
+// aside), that has that part. Where none has it, only what needs no name is done: a part, a copy,
+// a drop, a new file that never took its place and an old file not to be kept are removed, and a
+// mark as one whose file is gone; an old file that would go back or become a backup stays.
 Recovered RecoverLeftovers(const QString &folder, qint64 minimumAgeSeconds = 0,
-                           const PendingPass &pendingPass = {});
+                           const PendingPass &pendingPass = {},
+                           const QList<QByteArray> &leaves = {});
 
 } // namespace lumivu

@@ -28,16 +28,20 @@ FileResult StagedFile::create(int folder, const QByteArray &leaf, bool unnamed)
         m_unnamed = m_fd.valid();
     }
     m_stagedUnnamed = m_unnamed;
-    while (!m_fd.valid()) {
-        const QByteArray name = LeftoverName{leaf, LeftoverName::Role::Part}.make();
-        m_fd.reset(
-            sys::OpenAt(folder, name.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600));
-        if (m_fd.valid()) {
-            m_folder = folder;
-            m_name = name;
-        } else if (errno != EEXIST) {
-            return LastError();
-        }
+    if (!m_fd.valid()) {
+        QByteArray name;
+        const FileResult made = ClaimFreshName(
+            LeftoverName{leaf, LeftoverName::Role::Part},
+            [&](const QByteArray &fresh) {
+                m_fd.reset(sys::OpenAt(folder, fresh.constData(),
+                                       O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600));
+                return m_fd.valid() ? FileResult() : LastError();
+            },
+            &name);
+        if (!made.ok())
+            return made;
+        m_folder = folder;
+        m_name = name;
     }
     return FileStat(m_fd.get(), &m_self);
 }

@@ -68,17 +68,21 @@ Outcome EnterFolders(FolderLocks &locks, const QStringList &folders, const QStri
             // This process is at work there (a feed saved during a walk): nothing is a leftover.
             continue;
         }
+        const bool targetFolder = QFileInfo(folder) == QFileInfo(targetInfo.absolutePath());
         Recovered found;
         if (const auto known = recovered != nullptr ? recovered->foundIn(folder) : std::nullopt) {
             // What this walk put back is no news to its later pages.
             found = *known;
             found.putBack.clear();
         } else {
-            found = RecoverLeftovers(folder, minimumAge, pendingPass);
+            // The target may be missing: a kill can leave it moved aside under a hidden name that
+            // keeps only part of a long name.
+            found = RecoverLeftovers(folder, minimumAge, pendingPass,
+                                     targetFolder ? QList{leaf} : QList<QByteArray>());
             if (recovered != nullptr)
                 recovered->add(folder, found);
         }
-        if (QFileInfo(folder) != QFileInfo(targetInfo.absolutePath()))
+        if (!targetFolder)
             continue;
         if (targetPutBack != nullptr && found.putBack.contains(leaf))
             *targetPutBack = true;

@@ -1,5 +1,6 @@
 #include "core/file_io.h"
 #include "core/file_writer.h"
+#include "core/leftover_name.h"
 #include "core/leftover_recovery.h"
 #include "core/staged_file.h"
 #include "support/file_bytes.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -84,6 +86,8 @@ private slots:
     void replaceKilledAtEveryStep_data();
     void replaceKilledAtEveryStep();
     void replaceNeverTakesANameThatAppeared();
+    void replaceDrawsAnotherNameWhereOneIsTaken_data();
+    void replaceDrawsAnotherNameWhereOneIsTaken();
     void replaceWhereTheNameCannotBeReplaced_data();
     void replaceWhereTheNameCannotBeReplaced();
     void replaceKeepsSetIdBits_data();
@@ -479,6 +483,127 @@ void TestFileIo::replaceNeverTakesANameThatAppeared()
     QVERIFY(!result.status.ok());
     QCOMPARE(ReadFileBytes(path), QByteArray("another's"));
     QCOMPARE(Names(dir.path()), QStringList{"photos.rss"});
+}
+
+// Where the old content goes.
+enum class Backup { None, Beside, Elsewhere };
+// What the file system of the folder refuses.
+enum class Refused { Nothing, UnnamedFiles, Exchange, ExchangeAndNoReplace };
+
+std::vector<FailingCalls::Rule> RulesOf(Refused refused)
+{
+    switch (refused) {
+    case Refused::Nothing:
+        return {};
+    case Refused::UnnamedFiles:
+        return {{"openat:unnamed", EOPNOTSUPP}};
+    case Refused::Exchange:
+        return {{"renameat2:exchange", EINVAL}};
+    case Refused::ExchangeAndNoReplace:
+        // A FUSE or network mount: a move that must not replace a name is a link and an unlink.
+        return {{"renameat2:exchange", EINVAL},
+                {"renameat2:noreplace", EINVAL},
+                {"openat:unnamed", EOPNOTSUPP}};
+    }
+    return {};
+}
+
+void TestFileIo::replaceDrawsAnotherNameWhereOneIsTaken_data()
+{
+    using Role = LeftoverName::Role;
+    QTest::addColumn<Role>("role"); // of the hidden name that is taken
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<Backup>("backup");
+    QTest::addColumn<Refused>("refused");
+    QTest::addColumn<WriteStrategy>("strategy");
+
+    QTest::newRow("part, where files cannot be made without a name")
+        << Role::Part << Kind::Single << Backup::None << Refused::UnnamedFiles
+        << WriteStrategy::Exchange;
+    QTest::newRow("swap, for an exchange") << Role::Swap << Kind::Single << Backup::None
+                                           << Refused::Nothing << WriteStrategy::Exchange;
+    QTest::newRow("swap, for an exchange that keeps a backup")
+        << Role::Swap << Kind::Single << Backup::Beside << Refused::Nothing
+        << WriteStrategy::Exchange;
+    QTest::newRow("drop, for the old file exchanged out")
+        << Role::Drop << Kind::Single << Backup::None << Refused::Nothing
+        << WriteStrategy::Exchange;
+    QTest::newRow("aside, where names cannot be exchanged")
+        << Role::Aside << Kind::Single << Backup::Beside << Refused::Exchange
+        << WriteStrategy::MoveAside;
+    QTest::newRow("aside, on a mount that renames only by replacing")
+        << Role::Aside << Kind::Single << Backup::Beside << Refused::ExchangeAndNoReplace
+        << WriteStrategy::MoveAside;
+    QTest::newRow("copy, for a write in place") << Role::Copy << Kind::HardLink << Backup::None
+                                                << Refused::Nothing << WriteStrategy::InPlace;
+    QTest::newRow("copy beside a file whose backup goes elsewhere")
+        << Role::Copy << Kind::HardLink << Backup::Elsewhere << Refused::Nothing
+        << WriteStrategy::InPlace;
+    QTest::newRow("mark, for a write in place") << Role::Mark << Kind::HardLink << Backup::Beside
+                                                << Refused::Nothing << WriteStrategy::InPlace;
+}
+
+void TestFileIo::replaceDrawsAnotherNameWhereOneIsTaken()
+{
+    QFETCH(LeftoverName::Role, role);
+    QFETCH(Kind, kind);
+    QFETCH(Backup, backup);
+    QFETCH(Refused, refused);
+    QFETCH(WriteStrategy, strategy);
+    const FailingCalls faults(RulesOf(refused));
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("photos.rss");
+    QVERIFY(WriteFileBytes(path, kOld));
+    QStringList expected{"photos.rss"};
+    if (kind == Kind::HardLink) {
+        QCOMPARE(::link(Native(path).constData(), Native(dir.filePath("other")).constData()), 0);
+        expected << "other";
+    }
+    const QString elsewhere = dir.filePath("backups");
+    if (backup == Backup::Elsewhere) {
+        QVERIFY(QDir().mkdir(elsewhere));
+        expected << "backups";
+    }
+    if (backup == Backup::Beside)
+        expected << "photos.rss.bak0";
+    // Another file stands under the first name the write draws for the role.
+    const QByteArray taken =
+        LeftoverName{"photos.rss", role, backup != Backup::None, Inode(path)}.make();
+    const QString takenPath = dir.filePath(QFile::decodeName(taken));
+    const QByteArray takenBytes = "the file that has the name drawn first\n";
+    QVERIFY(WriteFileBytes(takenPath, takenBytes));
+    const quint64 takenInode = Inode(takenPath);
+    expected << QFile::decodeName(taken);
+    leftover_name_testing::SetNextNames(role, {taken});
+    const auto forget = qScopeGuard([] { leftover_name_testing::SetNextNames({}, {}); });
+
+    FoundFile found;
+    QVERIFY(FindFile(path, &found).ok());
+    const BackupNaming naming("photos.rss");
+    const WriteResult result =
+        backup == Backup::None
+            ? ReplaceFile(found, FileContent::of(kNew))
+            : BackUpAndReplace(found, FileContent::of(kNew),
+                               backup == Backup::Beside ? dir.path() : elsewhere, naming, 0);
+
+    // The name was drawn, and passed over for another: the write is done as if it were free.
+    QCOMPARE(leftover_name_testing::NextNamesLeft(), 0);
+    QVERIFY2(result.status.ok(), qPrintable(Reason(result.status)));
+    QCOMPARE(result.strategy, strategy);
+    QCOMPARE(ReadFileBytes(path), kNew);
+    if (kind == Kind::HardLink)
+        QCOMPARE(ReadFileBytes(dir.filePath("other")), kNew);
+    if (backup != Backup::None)
+        QCOMPARE(ReadFileBytes(result.backupPath), kOld);
+    // The file under the taken name is as it was, and nothing else stays.
+    QCOMPARE(ReadFileBytes(takenPath), takenBytes);
+    QCOMPARE(Inode(takenPath), takenInode);
+    QStringList names = Names(dir.path());
+    names.sort();
+    expected.sort();
+    QCOMPARE(names, expected);
 }
 
 void TestFileIo::replaceWhereTheNameCannotBeReplaced_data()

@@ -41,6 +41,11 @@ using Role = LeftoverName::Role;
 constexpr quint64 kMaxInode = std::numeric_limits<quint64>::max();
 constexpr qsizetype kMaxFileName = 255;
 
+// A leaf of 230 bytes, and how its hidden names give it: its first 167 bytes, "~" and the first 16
+// bytes of its SHA-256 in hex (worked out apart from the code).
+const QByteArray kLongLeaf = QByteArray(225, 'a') + ".html";
+const QByteArray kLongLeafHidden = QByteArray(167, 'a') + "~70ed19431615c75c04753dd25a8e5a40";
+
 LeftoverName Leftover(const QByteArray &leaf, Role role, bool keepOriginal = false,
                       quint64 inode = 0)
 {
@@ -181,6 +186,19 @@ private slots:
         QTest::newRow("aside without kind") << QByteArray(".index.html.lumivu-aside-k3j9");
         QTest::newRow("aside with unknown kind") << QByteArray(".index.html.lumivu-asidex-k3j9");
         QTest::newRow("aside with two kinds") << QByteArray(".index.html.lumivu-asidebd-k3j9");
+        // A long leaf stands only in the one form.
+        QTest::newRow("leaf cut without a digest, as an earlier version cut it")
+            << "." + QByteArray(200, 'a') + ".lumivu-part-k3j9";
+        QTest::newRow("long leaf with a digest in capitals")
+            << "." + kLongLeafHidden.toUpper() + ".lumivu-part-k3j9";
+        QTest::newRow("long leaf with a digest digit too many")
+            << "." + kLongLeafHidden + "0.lumivu-part-k3j9";
+        QTest::newRow("long leaf with a byte too many before the digest")
+            << "." + QByteArray(168, 'a') + kLongLeafHidden.mid(167) + ".lumivu-part-k3j9";
+        QTest::newRow("long leaf with another sign before the digest")
+            << "." + QByteArray(kLongLeafHidden).replace('~', '-') + ".lumivu-part-k3j9";
+        QTest::newRow("whole leaf longer than any stands")
+            << "." + QByteArray(225, 'a') + ".html.lumivu-part-k3j9";
     }
     void notOurs()
     {
@@ -188,38 +206,65 @@ private slots:
         QVERIFY2(!LeftoverName::parse(name).has_value(), name.constData());
     }
 
-    // A leaf of exactly the kept length cannot be told from a longer one cut down to it, so from
-    // that length on a name is made but never recognised: recovery must not act for a file whose
-    // name it only has in part.
+    // Up to 199 bytes a leaf stands whole in its hidden names; from 200 bytes on, which would leave
+    // no room for the rest, as its first bytes and a digest. Either way every name fits, and is
+    // read back as standing for that leaf and no other, not even one that differs only at the end.
     void longLeaf_data()
     {
         QTest::addColumn<int>("length");
-        QTest::addColumn<bool>("recognised");
+        QTest::addColumn<bool>("whole");
 
         QTest::newRow("199 bytes") << 199 << true;
         QTest::newRow("200 bytes") << 200 << false;
         QTest::newRow("201 bytes") << 201 << false;
+        QTest::newRow("230 bytes") << 230 << false;
+        QTest::newRow("250 bytes") << 250 << false;
         QTest::newRow("255 bytes") << 255 << false;
     }
     void longLeaf()
     {
         QFETCH(int, length);
-        QFETCH(bool, recognised);
+        QFETCH(bool, whole);
 
-        const QByteArray leaf = QByteArray(length - 5, 'p') + ".html";
-        for (const Role role :
-             {Role::Part, Role::Copy, Role::Swap, Role::Aside, Role::Mark, Role::Drop}) {
+        const QByteArray leaf = QByteArray("summer-album-").repeated(20).left(length - 5) + ".html";
+        QByteArray neighbour = leaf;
+        neighbour[length - 6] = '_';
+        for (const Role role : {Role::Part, Role::Copy, Role::Swap, Role::Aside, Role::Mark,
+                                Role::Kept, Role::Drop}) {
             const QByteArray made = Leftover(leaf, role, true, kMaxInode).make();
             QVERIFY2(made.size() <= kMaxFileName, made.constData());
-            QVERIFY(made.startsWith("." + leaf.left(200) + ".lumivu-"));
 
             const std::optional<LeftoverName> parsed = LeftoverName::parse(made);
-            QVERIFY2(parsed.has_value() == recognised, made.constData());
-            if (recognised) {
-                QCOMPARE(parsed->role, role);
+            QVERIFY2(parsed.has_value(), made.constData());
+            QCOMPARE(parsed->role, role);
+            QCOMPARE(parsed->keepOriginal, role == Role::Swap || role == Role::Aside);
+            QCOMPARE(parsed->inode, role == Role::Swap ? kMaxInode : 0);
+            QCOMPARE(parsed->cut, !whole);
+            if (whole) {
+                QVERIFY(made.startsWith("." + leaf + ".lumivu-"));
                 QCOMPARE(parsed->leaf, leaf);
             }
+            QVERIFY(parsed->standsFor(leaf));
+            QVERIFY(!parsed->standsFor(neighbour));
+            QVERIFY(!parsed->standsFor(leaf.chopped(1)));
+            QVERIFY(!parsed->standsFor(leaf + "l"));
         }
+    }
+
+    // The form of a long leaf, byte for byte: names made by one version are read by the next.
+    void longLeafForm()
+    {
+        const QByteArray made = Leftover(kLongLeaf, Role::Swap, true, 1234567).make();
+        QVERIFY2(made.startsWith("." + kLongLeafHidden + ".lumivu-swapb1234567-"),
+                 made.constData());
+
+        const std::optional<LeftoverName> parsed =
+            LeftoverName::parse("." + kLongLeafHidden + ".lumivu-asided-k3j9");
+        QVERIFY(parsed.has_value());
+        QCOMPARE(parsed->role, Role::Aside);
+        QVERIFY(parsed->cut);
+        QCOMPARE(parsed->leaf, kLongLeafHidden);
+        QVERIFY(parsed->standsFor(kLongLeaf));
     }
 };
 

@@ -51,6 +51,12 @@ QByteArray Native(const QString &path)
     return QFile::encodeName(path);
 }
 
+quint64 Inode(const QString &path)
+{
+    struct stat st;
+    return ::stat(Native(path).constData(), &st) == 0 ? quint64(st.st_ino) : 0;
+}
+
 // What a name is, link not followed: its owner, inode, links and bytes, or where it points.
 QByteArray Describe(const QString &path)
 {
@@ -212,6 +218,12 @@ enum class MarkCase {
     MarkOfTheFolderOwnerNamingRootsFile,
 };
 
+// A page name of `length` bytes; long ones share their first 167 bytes and more.
+QString LongName(int length)
+{
+    return QStringLiteral("summer-album-").repeated(20).left(length - 5) + ".html";
+}
+
 } // namespace
 
 class TestLeftoverRecovery : public QObject
@@ -233,6 +245,10 @@ private slots:
     void actsOnlyOnTheFileItChecked();
     void writtenInPlaceThroughALinkKilledAtEveryStep();
     void aWalkRefusesAPageThatCannotBePutBack();
+    void longNamesKilledAtEveryStep_data();
+    void longNamesKilledAtEveryStep();
+    void longNamesWhoseFileIsGone_data();
+    void longNamesWhoseFileIsGone();
 };
 
 void TestLeftoverRecovery::markText_data()
@@ -792,6 +808,123 @@ void TestLeftoverRecovery::aWalkRefusesAPageThatCannotBePutBack()
     QCOMPARE(ReadFileBytes(healthy), RewritePageText(kPage));
     QCOMPARE(ReadFileBytes(torn), tornText);
     QVERIFY(QFileInfo::exists(dir.filePath(".index.html.lumivu-mark")));
+}
+
+void TestLeftoverRecovery::longNamesKilledAtEveryStep_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("mount");
+    QTest::addColumn<int>("leastCalls");
+
+    // 250 bytes leaves room for ".bak0" and ".bak1" in a name's 255.
+    for (const int length : {199, 200, 230, 250}) {
+        QTest::addRow("%d bytes, exchanged", length) << length << false << 10;
+        QTest::addRow("%d bytes, moved aside on a mount", length) << length << true << 20;
+    }
+}
+
+void TestLeftoverRecovery::longNamesKilledAtEveryStep()
+{
+    QFETCH(int, length);
+    QFETCH(bool, mount);
+    QFETCH(int, leastCalls);
+    // A mount with neither name exchange nor rename-without-replace nor unnamed files (sshfs and
+    // other FUSE or network mounts): the page is moved aside, and a move that must not replace a
+    // name is a link and an unlink.
+    const FailingCalls faults(mount
+                                  ? std::vector<FailingCalls::Rule>{{"renameat2:exchange", EINVAL},
+                                                                    {"renameat2:noreplace", EINVAL},
+                                                                    {"openat:unnamed", EOPNOTSUPP}}
+                                  : std::vector<FailingCalls::Rule>{});
+    const QString leaf = LongName(length);
+    QStringList killedAt;
+    for (int nth = 1;; ++nth) {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString page = dir.filePath(leaf);
+        QVERIFY(Create(page, kPage));
+
+        const std::string call = RunKilledBeforeCall(nth, [&] { EnablePage(page); });
+        if (call.empty())
+            break;
+        killedAt << QString::fromStdString(call);
+        const QString where =
+            QStringLiteral("killed before call %1 (%2)").arg(nth).arg(call.data());
+
+        // The next run puts right what the kill left before it looks at the page, even a page
+        // moved aside under a name that keeps only part of its own: it is enabled from what it
+        // held, with that as its backup, and no hidden name stays.
+        const QByteArray held = QFileInfo::exists(page) ? ReadFileBytes(page) : kPage;
+        QVERIFY2(held == kPage || held == RewritePageText(kPage), qPrintable(where));
+        const PageResult next = EnablePage(page);
+        QVERIFY2(next.outcome.kind == OutcomeKind::Done,
+                 qPrintable(where + ": " + Names(dir.path()).join(", ")));
+        QVERIFY2(ReadFileBytes(page) == RewritePageText(held), qPrintable(where));
+        QVERIFY2(ReadFileBytes(next.outcome.backupPath) == held, qPrintable(where));
+        for (const QString &name : Names(dir.path())) {
+            QVERIFY2(name == leaf || name.startsWith(leaf + ".bak"),
+                     qPrintable(where + ": " + name));
+            const QByteArray bytes = ReadFileBytes(dir.filePath(name));
+            if (name != leaf)
+                QVERIFY2(bytes == kPage || bytes == RewritePageText(kPage),
+                         qPrintable(where + ": " + name));
+        }
+    }
+    QVERIFY2(killedAt.size() >= leastCalls, qPrintable(killedAt.join(", ")));
+}
+
+void TestLeftoverRecovery::longNamesWhoseFileIsGone_data()
+{
+    using Role = LeftoverName::Role;
+    QTest::addColumn<Role>("role");
+    QTest::addColumn<bool>("keepOriginal");
+    QTest::addColumn<bool>("ownInode"); // a swap name: the new file itself
+    QTest::addColumn<bool>("stays");
+
+    QTest::newRow("part") << Role::Part << false << false << false;
+    QTest::newRow("copy") << Role::Copy << false << false << false;
+    QTest::newRow("drop") << Role::Drop << false << false << false;
+    QTest::newRow("mark") << Role::Mark << false << false << false;
+    QTest::newRow("swap, the new file") << Role::Swap << true << true << false;
+    QTest::newRow("swap, the old file, dropped") << Role::Swap << false << false << false;
+    QTest::newRow("swap, the old file, to be a backup") << Role::Swap << true << false << true;
+    QTest::newRow("aside, dropped") << Role::Aside << false << false << true;
+    QTest::newRow("aside, to be a backup") << Role::Aside << true << false << true;
+}
+
+// A hidden name that keeps only part of a long name which no file in the folder has: whatever
+// needs the name stays as it is, the rest is removed as for any leftover. A page whose name
+// differs only near its end is never taken for it.
+void TestLeftoverRecovery::longNamesWhoseFileIsGone()
+{
+    QFETCH(LeftoverName::Role, role);
+    QFETCH(bool, keepOriginal);
+    QFETCH(bool, ownInode);
+    QFETCH(bool, stays);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString leaf = LongName(250);
+    QString neighbour = leaf;
+    neighbour[244] = '_';
+    QVERIFY(Create(dir.filePath(neighbour), kNotes));
+    const QString made = dir.filePath("made");
+    QVERIFY(Create(made,
+                   role == LeftoverName::Role::Mark
+                       ? MarkText(dir.filePath(leaf), "index.html.bak0", kPage)
+                       : kPage,
+                   0600));
+    const QByteArray hidden =
+        LeftoverName{Native(leaf), role, keepOriginal, ownInode ? Inode(made) : 1}.make();
+    QVERIFY(QFile::rename(made, dir.filePath(QFile::decodeName(hidden))));
+    const QMap<QString, QByteArray> before = Snapshot(dir.path());
+
+    QVERIFY(RecoverLeftovers(dir.path()).lost.isEmpty());
+
+    QMap<QString, QByteArray> expected = before;
+    if (!stays)
+        expected.remove(QFile::decodeName(hidden));
+    QCOMPARE(Snapshot(dir.path()), expected);
 }
 
 QTEST_GUILESS_MAIN(TestLeftoverRecovery)
