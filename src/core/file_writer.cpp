@@ -19,10 +19,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-// Left as known limits: another program writing the file in place at the very moment it is read,
-// or at the very moment between the last check and the write in place of a file with a second
-// hard link, is not seen; the checks after an exchange and after a move aside see an edit unless
-// it lands after them.
+// Left as known limits (besides those of file_writer.h): the checks after an exchange and after a
+// move aside see an edit unless it lands after them.
 namespace lumivu
 {
 

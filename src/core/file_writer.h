@@ -42,21 +42,36 @@
 //   after 2: <leaf> is free and the aside name holds the old file: it goes back under <leaf>.
 //   after 3: <leaf> holds the new file: the old one becomes a backup (b), or is removed (d).
 //
-// InPlace   1 a complete copy of the old content: the backup, or .<leaf>.lumivu-copy-<r>
-//           2 the mark .<leaf>.lumivu-mark-<r>, naming the copy and what proves it, synced
-//             with its folder
-//           3 the file written over, synced and read back
+// InPlace   1 a complete copy of the old content: the backup, and .<leaf>.lumivu-copy-<r> where
+//             no backup is kept or the backup cannot be the copy the mark names (it lies in
+//             another folder, a page reached through a link, or others could write it)
+//           2 the mark .<leaf>.lumivu-mark-<r>, naming that copy, what proves it, and the digest
+//             of every 4 KiB block of the new text (write_mark.h), synced with its folder
+//           3 a write lease on the file where the system grants one (write_lease.h); the file
+//             checked to the byte; written over, its rights applied again, synced and read back;
+//             the lease let go
 //           4 the mark and a hidden copy removed
-//   after 1: a backup stays; a hidden copy is removed. Where the backup goes to another folder (a
-//            page reached through a link), a hidden copy beside the file is made too, for the
-//            mark to name.
-//   after 2 and 3: the file is put back from the copy the mark names, and the mark removed.
+//   after 1: a backup stays; a hidden copy is removed.
+//   after 2 and 3: the file is put back from the copy the mark names, and the mark removed, only
+//            where the file is in a state the write passes through (torn_write.h); otherwise
+//            another program wrote it since: it stays, the copy takes a backup name, and the mark
+//            is removed.
+//   A failure, or a read-back that finds other bytes, puts the old content back on the spot in
+//   the same way, and only then; another program's text is left, with the copy in view.
 //
 // Another program's file that cannot go back under <leaf> keeps a backup name, or takes
-// .<leaf>.lumivu-kept-<r>, which no run removes. Where the file system cannot rename without
-// replacing a name, a move that must not replace one is a link and an unlink: a kill between the
-// two leaves the file under both names, and the next run takes the hidden one away. Every hidden
-// file is renamed or removed only while its name still holds the file checked (checked_moves.h).
+// .<leaf>.lumivu-kept-<r>, which no run removes, or else a backup name of <leaf>'s own; where
+// every rename fails it stays under its hidden name, and the message says so. Where the file
+// system cannot rename without replacing a name, a move that must not replace one is a link and
+// an unlink: a kill between the two leaves the file under both names, and the next run takes the
+// hidden one away. Every hidden file is renamed or removed only while its name still holds the
+// file checked (checked_moves.h).
+//
+// Known limits: another program writing the file in place at the very moment it is read is not
+// seen. Where no lease can be had (a FUSE or network mount, another user's file for a user who is
+// not root, a file open in another program), an edit saved in place between the last check and
+// the read-back of a write in place is not held off: it is seen by the read-back, and left, unless
+// the write or the cut to size comes after it and covers it.
 namespace lumivu
 {
 

@@ -224,6 +224,8 @@ void TestWriteInPlace::anEditAfterAKillIsNeverRevertedByTheNextRun()
     if (mount == Mount::WithoutLeases)
         noLeases.emplace(std::initializer_list<FailingCalls::Rule>{{"fcntl:lease", EINVAL}});
     int instants = 0;
+    int editsLeft = 0;
+    int enabledFromEdit = 0;
     for (int nth = 1;; ++nth) {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
@@ -256,6 +258,7 @@ void TestWriteInPlace::anEditAfterAKillIsNeverRevertedByTheNextRun()
             // Enabled from the edit, which is its backup.
             QVERIFY2(now == RewritePageText(kEdited) && backup == kEdited,
                      qPrintable(where + ": " + Listing(dir.path())));
+            ++enabledFromEdit;
             break;
         case OutcomeKind::EditedAfterInterruption:
             // Left as the other program saved it; the text from before the killed write in view.
@@ -263,6 +266,7 @@ void TestWriteInPlace::anEditAfterAKillIsNeverRevertedByTheNextRun()
                      qPrintable(where + ": " + Listing(dir.path())));
             QVERIFY2(!QFileInfo(next.outcome.backupPath).fileName().startsWith('.'),
                      qPrintable(where));
+            ++editsLeft;
             break;
         default:
             QFAIL(qPrintable(where + ": kind " + QString::number(int(next.outcome.kind)) + ", " +
@@ -270,6 +274,8 @@ void TestWriteInPlace::anEditAfterAKillIsNeverRevertedByTheNextRun()
         }
         QCOMPARE(ReadFileBytes(dir.filePath("album.html")), now);
     }
+    qInfo("%d kill instants, %d edits left as saved, %d enabled from the edit", instants, editsLeft,
+          enabledFromEdit);
     QVERIFY2(instants >= 15, qPrintable(QString::number(instants)));
 }
 
