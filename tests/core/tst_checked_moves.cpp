@@ -156,11 +156,20 @@ private slots:
             file_io_testing::SetCallObserver({});
         }
         QVERIFY(swapped);
-        // No backup name holds anything but the old page, and the run does not say it has one.
+        // No backup name holds anything but the old page: the link stays under the hidden name
+        // it was put under, pointing where it pointed, and the run says the old text stands there
+        // rather than under a backup name.
         QVERIFY(!QFileInfo(dir.filePath("index.html.bak0")).exists() &&
                 !QFileInfo(dir.filePath("index.html.bak0")).isSymLink());
         QCOMPARE(ReadFileBytes(page), RewritePageText(kPage));
-        QVERIFY(result.outcome.kind != OutcomeKind::Done);
+        QCOMPARE(result.outcome.kind, OutcomeKind::BackupLeftHidden);
+        const QFileInfo hidden(result.outcome.backupPath);
+        QVERIFY(hidden.fileName().startsWith(".index.html.lumivu-swapb"));
+        QCOMPARE(hidden.absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
+        QVERIFY(hidden.isSymLink());
+        QCOMPARE(hidden.symLinkTarget(), QStringLiteral("/etc/passwd"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList({hidden.fileName(), "index.html"}));
     }
 };
 

@@ -87,12 +87,13 @@ bool EnableAndSaveAs(uid_t uid, const QString &page, const QString &feed, Outcom
     return ran;
 }
 
-void Own(const QString &path, uid_t uid, gid_t gid, mode_t mode)
+// True when the file (a link itself, not what it points to) has the owner, group and, unless 0,
+// mode given.
+[[nodiscard]] bool Own(const QString &path, uid_t uid, gid_t gid, mode_t mode)
 {
     const QByteArray native = QFile::encodeName(path);
-    QCOMPARE(::lchown(native.constData(), uid, gid), 0);
-    if (mode != 0)
-        QCOMPARE(::chmod(native.constData(), mode), 0);
+    return ::lchown(native.constData(), uid, gid) == 0 &&
+           (mode == 0 || ::chmod(native.constData(), mode) == 0);
 }
 
 mode_t Mode(const QString &path)
@@ -140,14 +141,13 @@ private slots:
 private:
     QString path(const QString &relative) const { return m_dir->filePath(relative); }
     // The user's own folder, with a page and a feed of the user's in it.
-    void makeHome(mode_t pageMode = 0644, mode_t feedMode = 0644)
+    [[nodiscard]] bool makeHome(mode_t pageMode = 0644, mode_t feedMode = 0644)
     {
-        QVERIFY(QDir(m_dir->path()).mkdir("home"));
-        Own(path("home"), kUser, kUser, 0755);
-        QVERIFY(WriteFileBytes(path("home/index.html"), kPage));
-        QVERIFY(WriteFileBytes(path("home/photos.rss"), kOldFeed));
-        Own(path("home/index.html"), kUser, kUser, pageMode);
-        Own(path("home/photos.rss"), kUser, kUser, feedMode);
+        return QDir(m_dir->path()).mkdir("home") && Own(path("home"), kUser, kUser, 0755) &&
+               WriteFileBytes(path("home/index.html"), kPage) &&
+               WriteFileBytes(path("home/photos.rss"), kOldFeed) &&
+               Own(path("home/index.html"), kUser, kUser, pageMode) &&
+               Own(path("home/photos.rss"), kUser, kUser, feedMode);
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -179,16 +179,16 @@ void TestOtherUsers::linksInSharedFolders()
     QFETCH(bool, throughOwn);
     QFETCH(bool, followed);
 
-    makeHome();
+    QVERIFY(makeHome());
     if (QTest::currentTestFailed())
         return;
     const QString folder = path("shared");
     QVERIFY(QDir(m_dir->path()).mkdir("shared"));
     const uid_t folderOwner = shared == Shared::Sticky ? 0 : kFolderOwner;
     if (shared == Shared::Sticky)
-        Own(folder, 0, 0, 01777);
+        QVERIFY(Own(folder, 0, 0, 01777));
     else
-        Own(folder, kFolderOwner, kSharedGroup, 02775);
+        QVERIFY(Own(folder, kFolderOwner, kSharedGroup, 02775));
     const uid_t linkOwner = owner == Owner::Stranger ? kStranger
                             : owner == Owner::User   ? kUser
                                                      : folderOwner;
@@ -197,12 +197,12 @@ void TestOtherUsers::linksInSharedFolders()
         const QString pointsTo = "../home/" + name;
         if (throughOwn) {
             QVERIFY(QFile::link(pointsTo, link + ".step"));
-            Own(link + ".step", linkOwner, linkOwner, 0);
+            QVERIFY(Own(link + ".step", linkOwner, linkOwner, 0));
             QVERIFY(QFile::link(name + ".step", link));
-            Own(link, kUser, kUser, 0);
+            QVERIFY(Own(link, kUser, kUser, 0));
         } else {
             QVERIFY(QFile::link(pointsTo, link));
-            Own(link, linkOwner, linkOwner, 0);
+            QVERIFY(Own(link, linkOwner, linkOwner, 0));
         }
     }
     if (QTest::currentTestFailed())
@@ -247,7 +247,7 @@ void TestOtherUsers::readOnlyFilesAreLeftUnchanged()
     QFETCH(OutcomeKind, kind);
     QFETCH(int, error);
 
-    makeHome(0444, 0444);
+    QVERIFY(makeHome(0444, 0444));
     if (QTest::currentTestFailed())
         return;
 
@@ -286,7 +286,7 @@ void TestOtherUsers::readOnlyFolderTakesNoBackup()
     QFETCH(OutcomeKind, kind);
     QFETCH(int, error);
 
-    makeHome();
+    QVERIFY(makeHome());
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(::chmod(QFile::encodeName(path("home")).constData(), 0555), 0);
@@ -304,7 +304,7 @@ void TestOtherUsers::readOnlyFolderTakesNoBackup()
 void TestOtherUsers::unreadableFeedIsSaid()
 {
     // A feed its owner may write but not read: what it holds cannot be looked at, and it stays.
-    makeHome(0644, 0200);
+    QVERIFY(makeHome(0644, 0200));
     if (QTest::currentTestFailed())
         return;
 

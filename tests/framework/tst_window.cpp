@@ -344,8 +344,7 @@ private slots:
         bool ran = false;
         QMetaObject::invokeMethod(
             qApp, [&] { ran = true; }, Qt::QueuedConnection);
-        QTest::qWait(10);
-        QVERIFY(ran);
+        QTRY_VERIFY(ran);
         ran = false;
         QMetaObject::invokeMethod(
             qApp, [&] { ran = true; }, Qt::QueuedConnection);
