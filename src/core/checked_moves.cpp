@@ -11,16 +11,10 @@ namespace lumivu
 
 using namespace file_primitives;
 
-bool StillHolds(int folder, const QByteArray &name, const FileIdentity &checked)
-{
-    FileIdentity there;
-    return StatAt(folder, name, &there).ok() && there.sameFile(checked);
-}
-
 FileResult MoveChecked(int folder, const QByteArray &name, int toFolder, const QByteArray &to,
                        const FileIdentity &checked, bool toFreshName)
 {
-    if (!StillHolds(folder, name, checked))
+    if (!HoldsFile(folder, name, checked))
         return FileResult::changedMeanwhile();
     // A fresh random name takes one rename; any other never replaces a name.
     if (FileResult moved = toFreshName ? MoveToFreshName(folder, name, to)

@@ -2,6 +2,7 @@
 
 #include "core/backup_naming.h"
 #include "core/file_io.h"
+#include "core/found_file.h"
 
 #include <QByteArray>
 
@@ -12,9 +13,6 @@
 // number cannot pass to another file.
 namespace lumivu
 {
-
-// True when `name` in folder is, right now, the file checked (a link is not followed).
-bool StillHolds(int folder, const QByteArray &name, const FileIdentity &checked);
 
 // The checked file under `name` in folder takes `to` in toFolder, never replacing a name, or, with
 // toFreshName, a new random name in the same folder in one rename. ChangedMeanwhile, with nothing

@@ -320,7 +320,8 @@ StrategyEnd Exchange(const WriteRequest &request, const OpenedTarget &target, St
     // Saved by another program just before: its file goes back, if the new one still holds the
     // name and the swap name still that file; otherwise the name has been replaced since, and what
     // came out is kept under a name the report gives.
-    if (!staged.isAt(folder, target.leaf) || !opened || !StillHolds(folder, swap, outFile))
+    if (!HoldsFile(folder, target.leaf, staged.identity()) || !opened ||
+        !HoldsFile(folder, swap, outFile))
         return FinishedWithOtherText(FileResult::changedMeanwhile(),
                                      KeepDisplacedFile(request, target, swap));
     if (sys::RenameAt2(folder, swap.constData(), folder, target.leaf.constData(),
@@ -395,7 +396,8 @@ StrategyEnd MoveAside(const WriteRequest &request, const OpenedTarget &target, S
     if (!IsTheOriginal(out.get(), request.found, request.pendingPass)) {
         // Written to where it was moved: the other program's file takes the name back from the
         // new one.
-        if (staged.isAt(folder, target.leaf) && StillHolds(folder, aside, asideFile) &&
+        if (HoldsFile(folder, target.leaf, staged.identity()) &&
+            HoldsFile(folder, aside, asideFile) &&
             sys::RenameAt2(folder, aside.constData(), folder, target.leaf.constData(), 0) == 0) {
             SyncFolder(folder);
             return Finished(FileResult::changedMeanwhile());
@@ -696,8 +698,7 @@ bool SharesWithBackup(const QByteArray &folder, const BackupNaming &naming,
     ForEachName(place.get(), [&](const QByteArray &name) {
         if (!naming.numberOf(QFile::decodeName(name)))
             return true;
-        FileIdentity backup;
-        shares = StatAt(place.get(), name, &backup).ok() && backup.sameFile(file);
+        shares = HoldsFile(place.get(), name, file);
         return !shares;
     });
     return shares;

@@ -25,10 +25,15 @@ FileResult FindFile(const QString &path, FoundFile *found, const PendingPass &pe
     return {};
 }
 
-bool IsStillUnderName(int folder, const QByteArray &name, const FoundFile &found)
+bool HoldsFile(int folder, const QByteArray &name, const FileIdentity &file)
 {
     FileIdentity there;
-    return StatAt(folder, name, &there).ok() && there.sameFile(found.identity);
+    return StatAt(folder, name, &there).ok() && there.sameFile(file);
+}
+
+bool IsStillUnderName(int folder, const QByteArray &name, const FoundFile &found)
+{
+    return HoldsFile(folder, name, found.identity);
 }
 
 bool HoldsBytesFound(int fd, const FoundFile &found, const PendingPass &pendingPass)

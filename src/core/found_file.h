@@ -26,7 +26,10 @@ struct FoundFile {
 // regular file is refused; a file that does not exist is found as none.
 FileResult FindFile(const QString &path, FoundFile *found, const PendingPass &pendingPass = {});
 
-// Still under this name: `name` in folder is the very file found (a link is not followed).
+// The one check that a name holds a file: `name` in folder is, right now, that very file (device
+// and inode; a link is not followed).
+bool HoldsFile(int folder, const QByteArray &name, const FileIdentity &file);
+// Still under this name: `name` in folder is the very file found.
 bool IsStillUnderName(int folder, const QByteArray &name, const FoundFile &found);
 // Holds the bytes found: the open file, from its start, holds exactly what was found, read again
 // from the file itself.

@@ -4,6 +4,7 @@
 #include "core/backup_naming.h"
 #include "core/checked_moves.h"
 #include "core/file_primitives.h"
+#include "core/found_file.h"
 #include "core/leftover_name.h"
 #include "core/torn_write.h"
 #include "core/write_lease.h"
@@ -107,8 +108,7 @@ bool SecondNameIsItsOwn(int folder, const QByteArray &name, const LeftoverName &
                                          naming.numberOf(QFile::decodeName(other)).has_value()));
         if (!candidate)
             return true;
-        FileIdentity there;
-        own = StatAt(folder, other, &there).ok() && there.sameFile(file);
+        own = HoldsFile(folder, other, file);
         return !own;
     });
     return own;

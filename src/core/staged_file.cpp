@@ -1,6 +1,7 @@
 #include "core/staged_file.h"
 
 #include "core/file_rights.h"
+#include "core/found_file.h"
 #include "core/leftover_name.h"
 #include "core/system_calls.h"
 
@@ -102,15 +103,9 @@ FileResult StagedFile::claimFree(int folder, const BackupNaming &naming, qint64 
     return taken;
 }
 
-bool StagedFile::isAt(int folder, const QByteArray &name) const
-{
-    FileIdentity there;
-    return StatAt(folder, name, &there).ok() && there.sameFile(m_self);
-}
-
 void StagedFile::withdraw()
 {
-    if (!m_name.isEmpty() && isAt(m_folder, m_name))
+    if (!m_name.isEmpty() && HoldsFile(m_folder, m_name, m_self))
         sys::UnlinkAt(m_folder, m_name.constData(), 0);
     m_name.clear();
 }

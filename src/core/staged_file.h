@@ -52,8 +52,6 @@ public:
 
     const QByteArray &name() const { return m_name; }
     int folder() const { return m_folder; }
-    // True when `name` in folder is this file.
-    bool isAt(int folder, const QByteArray &name) const;
     // The name it took is its own for good: never taken away.
     void keep() { m_name.clear(); }
     // Takes the name away, if it still holds this file.

@@ -1,5 +1,6 @@
 #include "core/work_folders.h"
 
+#include "core/file_primitives.h"
 #include "core/leftover_recovery.h"
 
 #include <QFile>
@@ -52,6 +53,9 @@ Outcome EnterFolders(FolderLocks &locks, const QStringList &folders, const QStri
     }
     const QFileInfo targetInfo(target);
     const QByteArray leaf = QFile::encodeName(targetInfo.fileName());
+    // The target's folder, to know it among the folders whatever path names it.
+    file_primitives::Descriptor place;
+    file_primitives::OpenFolder(file_primitives::Native(targetInfo.absolutePath()), &place);
     QStringList done;
     for (const QString &folder : folders) {
         if (done.contains(folder))
@@ -68,7 +72,9 @@ Outcome EnterFolders(FolderLocks &locks, const QStringList &folders, const QStri
             // This process is at work there (a feed saved during a walk): nothing is a leftover.
             continue;
         }
-        const bool targetFolder = QFileInfo(folder) == QFileInfo(targetInfo.absolutePath());
+        const bool targetFolder =
+            place.valid() &&
+            file_primitives::SameFolder(file_primitives::Native(folder), place.get());
         Recovered found;
         if (const auto known = recovered != nullptr ? recovered->foundIn(folder) : std::nullopt) {
             // What this walk put back is no news to its later pages.
