@@ -352,6 +352,124 @@ PageResult FailedToFind(const FileResult &status)
     return Failed(missing ? OutcomeKind::Missing : OutcomeKind::CannotRead, status.error());
 }
 
+// Where a page lies: the folder of its name, where the backup goes, the file its chain of links
+// ends at, and the folders both lie in, which are held while it is enabled.
+struct PagePlace {
+    QString folder;
+    QString target;
+    QStringList folders;
+};
+
+PagePlace PlaceOf(const QString &pagePath)
+{
+    PagePlace place;
+    place.folder = QFileInfo(pagePath).absolutePath();
+    place.target = pagePath;
+    // A chain of links that ends nowhere still names the folder its end would be in.
+    FileIdentity targetFile;
+    FindTarget(pagePath, &place.target, &targetFile);
+    place.folders = {place.folder, QFileInfo(place.target).absolutePath()};
+    return place;
+}
+
+// One writer per folder, for the whole of the page: another copy of this application waits until
+// the page is done, and this one waits for another's page, for a while. Both folders are held,
+// and what a killed run left in them is put right before the page is looked at: a page that a
+// kill left moved aside is back under its name first. Why the page is left alone, if it is.
+std::optional<PageResult> EnterPageFolders(FolderLocks &locks, const PagePlace &place,
+                                           const PendingPass &pendingPass,
+                                           RecoveredFolders *recovered)
+{
+    const Outcome entered =
+        EnterFolders(locks, place.folders, place.target, pendingPass, nullptr, recovered);
+    if (entered.ok())
+        return std::nullopt;
+    // A folder that is not there: the page is missing.
+    if (entered.kind == OutcomeKind::CannotLockFolder &&
+        (entered.error == ENOENT || entered.error == ENOTDIR))
+        return Failed(OutcomeKind::Missing, entered.error);
+    PageResult result;
+    result.outcome = entered;
+    return result;
+}
+
+// Only a regular file is ever opened: a pipe named like a page would block the walk.
+std::optional<PageResult> RefuseAnythingButAFile(const QString &pagePath)
+{
+    FileIdentity listed;
+    if (FileResult status = StatFile(pagePath, &listed); !status.ok())
+        return FailedToFind(status);
+    if (!listed.isRegular())
+        return Failed(OutcomeKind::NotRegularFile);
+    return std::nullopt;
+}
+
+// The backup lies beside the page as listed, also when the page is a link to a file elsewhere.
+// The name is chosen before the page is read: the search lets pending events run, and an edit
+// saved meanwhile must be what is read. A name is one that can be made there: the folder is still
+// a folder, and the name fits in it. A dangling link takes its name too: writing through it would
+// put the backup somewhere else.
+std::optional<BackupName> ChooseBackupNameIn(const QString &folder, const BackupNaming &naming,
+                                             const PendingPass &pendingPass)
+{
+    const auto canMake = [&folder](const QString &candidate) {
+        return QFileInfo(folder).isDir() && QFile::encodeName(candidate).size() <= NAME_MAX;
+    };
+    const auto exists = [&folder](const QString &name) {
+        const QFileInfo item(QDir(folder).filePath(name));
+        return item.exists() || item.isSymLink();
+    };
+    return ChooseBackupName(naming.pageName(), canMake, exists, pendingPass);
+}
+
+// Why no backup name could be had in folder.
+PageResult NoBackupIn(const QString &folder)
+{
+    const QFileInfo folderInfo(folder);
+    return Failed(OutcomeKind::NoBackup, !folderInfo.exists()  ? ENOENT
+                                         : !folderInfo.isDir() ? ENOTDIR
+                                                               : ENAMETOOLONG);
+}
+
+// The page read, and its new text made: a page in UTF-16 or UTF-32, or without either end tag, is
+// left alone. `result` receives which snippets go in.
+std::optional<PageResult> ReadPage(const QString &pagePath, const PendingPass &pendingPass,
+                                   FoundFile *found, std::optional<PageRewrite> *rewrite,
+                                   PageResult *result)
+{
+    if (FileResult status = FindFile(pagePath, found, pendingPass); !status.ok())
+        return FailedToFind(status);
+    if (!found->exists)
+        return Failed(OutcomeKind::Missing, ENOENT);
+    const QByteArray &bytes = found->bytes;
+    switch (DetectWideText(bytes)) {
+    case WideText::Utf16:
+        return Failed(OutcomeKind::Utf16Text);
+    case WideText::Utf32:
+        return Failed(OutcomeKind::Utf32Text);
+    case WideText::None:
+        break;
+    }
+    rewrite->emplace(bytes.constData(), bytes.constData() + bytes.size(), pendingPass);
+    result->headSnippetPlaced = (*rewrite)->placed("</head>");
+    result->slideshowSnippetPlaced = (*rewrite)->placed("</body>");
+    // Nothing would go in but changed line ends.
+    if (!result->headSnippetPlaced && !result->slideshowSnippetPlaced)
+        return Failed(OutcomeKind::NoEndTags);
+    return std::nullopt;
+}
+
+// A folder that takes no backup, or a page this user may not write, is left as it is: the writer
+// could otherwise put a new file in a read-only page's place.
+std::optional<PageResult> RefuseWhatMayNotBeWritten(const QString &folder, const FoundFile &found)
+{
+    if (FileResult may = MayWriteIn(folder); !may.ok())
+        return Failed(OutcomeKind::NoBackup, may.error());
+    if (FileResult may = MayWrite(found.target); !may.ok())
+        return Failed(OutcomeKind::CannotWrite, may.error());
+    return std::nullopt;
+}
+
 } // namespace
 
 QByteArray HeadSnippet()
@@ -435,96 +553,31 @@ std::optional<BackupName> ChooseBackupName(const QString &pageName,
 PageResult EnablePage(const QString &pagePath, const std::function<void()> &pendingPass,
                       RecoveredFolders *recovered)
 {
-    // One writer per folder, for the whole of the page: another copy of this application waits
-    // until the page is done, and this one waits for another's page, for a while. Both the folder
-    // of the page as listed, where the backup goes, and the folder of the file it leads to are
-    // held, and what a killed run left in them is put right before the page is looked at: a page
-    // that a kill left moved aside is back under its name first.
-    const QFileInfo pageInfo(pagePath);
-    const QString folder = pageInfo.absolutePath();
-    QStringList folders{folder};
-    QString target = pagePath;
-    // A chain of links that ends nowhere still names the folder its end would be in.
-    FileIdentity targetFile;
-    FindTarget(pagePath, &target, &targetFile);
-    folders << QFileInfo(target).absolutePath();
+    const PagePlace place = PlaceOf(pagePath);
     FolderLocks locks;
-    if (Outcome entered = EnterFolders(locks, folders, target, pendingPass, nullptr, recovered);
-        !entered.ok()) {
-        // A folder that is not there: the page is missing.
-        if (entered.kind == OutcomeKind::CannotLockFolder &&
-            (entered.error == ENOENT || entered.error == ENOTDIR))
-            return Failed(OutcomeKind::Missing, entered.error);
-        PageResult result;
-        result.outcome = entered;
-        return result;
-    }
-
-    // Only a regular file is ever opened: a pipe named like a page would block the walk.
-    FileIdentity listed;
-    if (FileResult status = StatFile(pagePath, &listed); !status.ok())
-        return FailedToFind(status);
-    if (!listed.isRegular())
-        return Failed(OutcomeKind::NotRegularFile);
-
-    // The backup lies beside the page as listed, also when the page is a link to a file elsewhere.
-    // The name is chosen before the page is read: the search lets pending events run, and an
-    // edit saved meanwhile must be what is read. A name is one that can be made there: the folder
-    // is still a folder, and the name fits in it.
-    const auto canMake = [&folder](const QString &candidate) {
-        return QFileInfo(folder).isDir() && QFile::encodeName(candidate).size() <= NAME_MAX;
-    };
-    // A dangling link takes its name too: writing through it would put the backup somewhere else.
-    const auto exists = [&folder](const QString &name) {
-        const QFileInfo item(QDir(folder).filePath(name));
-        return item.exists() || item.isSymLink();
-    };
-    const BackupNaming naming(pageInfo.fileName());
+    if (std::optional<PageResult> refused = EnterPageFolders(locks, place, pendingPass, recovered))
+        return *refused;
+    if (std::optional<PageResult> refused = RefuseAnythingButAFile(pagePath))
+        return *refused;
+    const BackupNaming naming(QFileInfo(pagePath).fileName());
     const std::optional<BackupName> backupName =
-        ChooseBackupName(naming.pageName(), canMake, exists, pendingPass);
-    if (!backupName) {
-        const QFileInfo folderInfo(folder);
-        return Failed(OutcomeKind::NoBackup, !folderInfo.exists()  ? ENOENT
-                                             : !folderInfo.isDir() ? ENOTDIR
-                                                                   : ENAMETOOLONG);
-    }
-
+        ChooseBackupNameIn(place.folder, naming, pendingPass);
+    if (!backupName)
+        return NoBackupIn(place.folder);
     FoundFile found;
-    if (FileResult status = FindFile(pagePath, &found, pendingPass); !status.ok())
-        return FailedToFind(status);
-    if (!found.exists)
-        return Failed(OutcomeKind::Missing, ENOENT);
-    const QByteArray &bytes = found.bytes;
-    switch (DetectWideText(bytes)) {
-    case WideText::Utf16:
-        return Failed(OutcomeKind::Utf16Text);
-    case WideText::Utf32:
-        return Failed(OutcomeKind::Utf32Text);
-    case WideText::None:
-        break;
-    }
-    const PageRewrite rewrite(bytes.constData(), bytes.constData() + bytes.size(), pendingPass);
+    std::optional<PageRewrite> rewrite;
     PageResult result;
-    result.headSnippetPlaced = rewrite.placed("</head>");
-    result.slideshowSnippetPlaced = rewrite.placed("</body>");
-    // Nothing would go in but changed line ends.
-    if (!result.headSnippetPlaced && !result.slideshowSnippetPlaced)
-        return Failed(OutcomeKind::NoEndTags);
-
+    if (std::optional<PageResult> refused =
+            ReadPage(pagePath, pendingPass, &found, &rewrite, &result))
+        return *refused;
     if (pendingPass)
         pendingPass();
-
-    // A folder that takes no backup, or a page this user may not write, is left as it is: the
-    // writer could otherwise put a new file in a read-only page's place.
-    if (FileResult may = MayWriteIn(folder); !may.ok())
-        return Failed(OutcomeKind::NoBackup, may.error());
-    if (FileResult may = MayWrite(found.target); !may.ok())
-        return Failed(OutcomeKind::CannotWrite, may.error());
-
+    if (std::optional<PageResult> refused = RefuseWhatMayNotBeWritten(place.folder, found))
+        return *refused;
     // The backup holds exactly the bytes read; the page is replaced only if it is still the very
     // file that was read (saved over by someone else while events ran, it is left as it now is).
     // The new text goes to the disk piece by piece as it is made.
-    result.outcome = OutcomeOf(BackUpAndReplace(found, rewrite.content(), folder, naming,
+    result.outcome = OutcomeOf(BackUpAndReplace(found, rewrite->content(), place.folder, naming,
                                                 backupName->number, pendingPass));
     return result;
 }
