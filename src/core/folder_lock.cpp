@@ -1,5 +1,6 @@
 #include "core/folder_lock.h"
 
+#include "core/file_primitives.h"
 #include "core/lock_holder.h"
 #include "core/system_calls.h"
 
@@ -19,6 +20,8 @@ namespace lumivu
 
 namespace
 {
+
+using file_primitives::Descriptor;
 
 // The folders this process holds: one descriptor each, and how many holders share it.
 struct Held {
@@ -110,87 +113,86 @@ FolderLocks::Hold FolderLocks::hold(const QString &folder) const
                                                                            : Hold::Shared;
 }
 
+FolderLocks::Turn FolderLocks::take(const QString &folder, KeptFolders *kept, Key *key, int *error)
+{
+    Descriptor fd(system_calls::OpenAt(AT_FDCWD, QFile::encodeName(folder).constData(),
+                                       O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid()) {
+        // A folder that cannot be read cannot be locked, but may still be written to.
+        *error = errno;
+        return *error == EACCES ? Turn::Passed : Turn::Failed;
+    }
+    FileIdentity place;
+    if (FileResult stat = file_primitives::FileStat(fd.get(), &place); !stat.ok()) {
+        *error = stat.error();
+        return Turn::Failed;
+    }
+    *key = {place.device, place.inode};
+    if (std::find(m_held.begin(), m_held.end(), *key) != m_held.end())
+        return Turn::Passed; // named twice
+    if (const auto it = g_held.find(*key); it != g_held.end()) {
+        ++it->second.holders;
+        m_held.push_back(*key);
+        return Turn::Passed;
+    }
+    // Waited for once already: the program that kept it then is taken to keep it still, rather
+    // than have every page there wait as long again.
+    if (kept != nullptr && kept->find(key->first, key->second, &m_holder))
+        return Turn::Kept;
+    switch (TryLock(fd.get(), error)) {
+    case Try::Taken:
+        // The one descriptor of the lock: closing it releases the lock.
+        g_held[*key] = Held{fd.release(), 1};
+        m_held.push_back(*key);
+        m_taken.push_back(*key);
+        return Turn::Passed;
+    case Try::NoLocks:
+        return Turn::Passed;
+    case Try::HeldElsewhere:
+        return Turn::HeldElsewhere;
+    case Try::Failed:
+        break;
+    }
+    return Turn::Failed;
+}
+
 FileResult FolderLocks::lock(const QStringList &folders, const PendingPass &pendingPass,
                              std::chrono::milliseconds wait, KeptFolders *kept)
 {
     const auto giveUp = std::chrono::steady_clock::now() + wait;
     m_holder.reset();
     for (;;) {
-        bool heldElsewhere = false;
-        Key heldKey;
+        Key key;
+        int error = 0;
+        Turn turn = Turn::Passed;
         for (const QString &folder : folders) {
-            const int fd =
-                ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (fd < 0) {
-                // A folder that cannot be read cannot be locked, but may still be written to.
-                if (errno == EACCES)
-                    continue;
-                const int error = errno;
-                releaseAll();
-                return FileResult(error);
-            }
-            struct stat st;
-            if (::fstat(fd, &st) != 0) {
-                const int error = errno;
-                ::close(fd);
-                releaseAll();
-                return FileResult(error);
-            }
-            const Key key{quint64(st.st_dev), quint64(st.st_ino)};
-            if (std::find(m_held.begin(), m_held.end(), key) != m_held.end()) {
-                ::close(fd); // named twice
-                continue;
-            }
-            if (const auto it = g_held.find(key); it != g_held.end()) {
-                ::close(fd);
-                ++it->second.holders;
-                m_held.push_back(key);
-                continue;
-            }
-            if (kept != nullptr && kept->find(key.first, key.second, &m_holder)) {
-                // Waited for once already: the program that kept it then is taken to keep it
-                // still, rather than have every page there wait as long again.
-                ::close(fd);
-                releaseAll();
-                return FileResult(FileResult::kFolderInUse);
-            }
-            int error = 0;
-            switch (TryLock(fd, &error)) {
-            case Try::Taken:
-                g_held[key] = Held{fd, 1};
-                m_held.push_back(key);
-                m_taken.push_back(key);
-                continue;
-            case Try::NoLocks:
-                ::close(fd);
-                continue;
-            case Try::HeldElsewhere:
-                ::close(fd);
-                heldElsewhere = true;
-                heldKey = key;
+            turn = take(folder, kept, &key, &error);
+            if (turn != Turn::Passed)
                 break;
-            case Try::Failed:
-                ::close(fd);
-                releaseAll();
-                return FileResult(error);
-            }
-            break;
         }
-        if (!heldElsewhere)
+        if (turn == Turn::Passed)
             return {};
         releaseAll();
+        if (turn == Turn::Failed)
+            return FileResult(error);
+        if (turn == Turn::Kept)
+            return FileResult(FileResult::kFolderInUse);
         // Holding a folder already (a feed saved from a pending-event pass of a walk), this process
         // does not wait: the other copy might be waiting for that very folder.
-        if (!g_held.empty() || std::chrono::steady_clock::now() >= giveUp) {
-            m_holder = FindLockHolder(heldKey.first, heldKey.second);
-            if (kept != nullptr)
-                kept->add(heldKey.first, heldKey.second, m_holder);
-            return FileResult(FileResult::kFolderInUse);
-        }
+        if (!g_held.empty() || std::chrono::steady_clock::now() >= giveUp)
+            return giveUpOn(key, kept);
         if (pendingPass)
             pendingPass();
         ::poll(nullptr, 0, kRetryMilliseconds);
     }
+}
+
+FileResult FolderLocks::giveUpOn(const Key &key, KeptFolders *kept)
+{
+    m_holder = FindLockHolder(key.first, key.second);
+    if (kept != nullptr)
+        kept->add(key.first, key.second, m_holder);
+    return FileResult(FileResult::kFolderInUse);
 }
 
 std::chrono::milliseconds WaitForAnotherCopy()

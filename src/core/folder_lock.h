@@ -74,6 +74,12 @@ public:
 
 private:
     using Key = std::pair<quint64, quint64>; // device, inode
+    // How one folder's turn of an attempt ended: held now (or passed over: it cannot be read, or
+    // its file system has no locks), held by another program, known from this walk to be kept by
+    // one, or failed with the system's error.
+    enum class Turn { Passed, HeldElsewhere, Kept, Failed };
+    Turn take(const QString &folder, KeptFolders *kept, Key *key, int *error);
+    FileResult giveUpOn(const Key &key, KeptFolders *kept);
     void releaseAll();
     std::vector<Key> m_held;
     std::vector<Key> m_taken; // those of m_held that this lock took itself

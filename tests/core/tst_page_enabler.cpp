@@ -917,41 +917,46 @@ enum class Event { EditByRename, Touch, EditInPlaceTimePutBack, BackupNameClaime
 void TestPageEnabler::enablePageWithAnEventAtEveryStep_data()
 {
     QTest::addColumn<QString>("call");
+    QTest::addColumn<int>("nth");
     QTest::addColumn<Event>("event");
     QTest::addColumn<OutcomeKind>("failure");
 
+    // The folder, named as the page's and as its file's, is opened twice to be locked first.
     const struct {
         const char *call;
+        int nth;
         const char *step;
     } steps[] = {
-        {"openat", "the new page is made"},
-        {"fchown", "it is given the owner"},
-        {"write", "it is written"},
-        {"fchmod", "it is given the mode"},
-        {"fsync", "it is synced"},
-        {"linkat", "it takes the backup name"},
-        {"renameat2", "it is exchanged with the page"},
+        {"openat", 3, "the new page is made"},
+        {"fchown", 1, "it is given the owner"},
+        {"write", 1, "it is written"},
+        {"fchmod", 1, "it is given the mode"},
+        {"fsync", 1, "it is synced"},
+        {"linkat", 1, "it takes the backup name"},
+        {"renameat2", 1, "it is exchanged with the page"},
     };
     // Before the folder is taken, the page has not been read: the edit is what gets enabled.
     QTest::newRow("saved by rename before the folder is taken")
-        << "flock" << Event::EditByRename << OutcomeKind::Done;
+        << "flock" << 1 << Event::EditByRename << OutcomeKind::Done;
     for (const auto &step : steps) {
         QTest::addRow("saved by rename before %s", step.step)
-            << step.call << Event::EditByRename << OutcomeKind::ChangedMeanwhile;
+            << step.call << step.nth << Event::EditByRename << OutcomeKind::ChangedMeanwhile;
         // Only the bytes tell a change: a touch changes none, and the page is enabled.
         QTest::addRow("touched before %s", step.step)
-            << step.call << Event::Touch << OutcomeKind::Done;
+            << step.call << step.nth << Event::Touch << OutcomeKind::Done;
         // Even right before the exchange: the file that comes out is read again to the byte.
         QTest::addRow("written over, time put back, before %s", step.step)
-            << step.call << Event::EditInPlaceTimePutBack << OutcomeKind::ChangedMeanwhile;
+            << step.call << step.nth << Event::EditInPlaceTimePutBack
+            << OutcomeKind::ChangedMeanwhile;
     }
     QTest::newRow("another copy claims the backup name")
-        << "linkat" << Event::BackupNameClaimed << OutcomeKind::Done;
+        << "linkat" << 1 << Event::BackupNameClaimed << OutcomeKind::Done;
 }
 
 void TestPageEnabler::enablePageWithAnEventAtEveryStep()
 {
     QFETCH(QString, call);
+    QFETCH(int, nth);
     QFETCH(Event, event);
     QFETCH(OutcomeKind, failure);
 
@@ -965,7 +970,7 @@ void TestPageEnabler::enablePageWithAnEventAtEveryStep()
 
     PageResult result;
     {
-        const BeforeCall other(call.toStdString(), 1, [&] {
+        const BeforeCall other(call.toStdString(), nth, [&] {
             happened = true;
             switch (event) {
             case Event::EditByRename:
@@ -1019,10 +1024,11 @@ void TestPageEnabler::enablePageWrittenOverWithAnEditAtEveryStep_data()
     QTest::addColumn<bool>("backupMade");
 
     // The page has a second name, so it is written over, after a copy as its backup and a mark
-    // that names it: the page is opened (the second openat), then the copy's calls (one write,
-    // one fsync), the mark's (one write, one fsync, and the folder's fsync), then the page's.
+    // that names it: the folder is opened twice to be locked, the page is opened (the fourth
+    // openat), then the copy's calls (one write, one fsync), the mark's (one write, one fsync, and
+    // the folder's fsync), then the page's.
     QTest::newRow("saved by rename before the page is opened for writing")
-        << "openat" << 2 << false;
+        << "openat" << 4 << false;
     QTest::newRow("saved by rename before room is reserved") << "fallocate" << 1 << true;
     QTest::newRow("saved by rename before the page is written") << "write" << 3 << true;
     QTest::newRow("saved by rename before the page is cut to size") << "ftruncate" << 1 << true;
