@@ -336,6 +336,90 @@ StrategyEnd Exchange(const WriteRequest &request, const OpenedTarget &target, St
     return Finished(FileResult::changedMeanwhile());
 }
 
+// The old file moved aside: its hidden name, and the file as opened there, so that only that file
+// ever goes back under the name.
+struct MovedAside {
+    QByteArray name;
+    Descriptor fd;
+    FileIdentity identity;
+    bool opened = false;
+};
+
+// The file found moved aside, in one rename, to a fresh hidden name and opened there; nothing, or
+// why not (a refusal where the file system cannot).
+std::optional<StrategyEnd> MoveFoundAside(const WriteRequest &request, const OpenedTarget &target,
+                                          MovedAside *aside)
+{
+    const int folder = target.folder.get();
+    if (!StillAsFound(request, target))
+        return Finished(FileResult::changedMeanwhile());
+    if (FileResult moved = ClaimFreshName(
+            LeftoverName{target.leaf, LeftoverName::Role::Aside, request.keepsOriginal()},
+            [&](const QByteArray &fresh) { return MoveToFreshName(folder, target.leaf, fresh); },
+            &aside->name);
+        !moved.ok()) {
+        if (moved.error() == EBUSY || moved.error() == EXDEV)
+            return RefusedFor(Refusal::NameCannotBeReplaced);
+        if (Unsupported(moved.error()))
+            return RefusedFor(Refusal::NoMoveAside);
+        return Finished(moved);
+    }
+    aside->opened = OpenRegularAt(folder, aside->name, O_RDONLY, &aside->fd).ok() &&
+                    FileStat(aside->fd.get(), &aside->identity).ok();
+    return std::nullopt;
+}
+
+// The file moved aside back under the name, only while it is that file: empty when it is back,
+// else where it is kept (KeepDisplacedFile).
+QString PutAsideFileBack(const WriteRequest &request, const OpenedTarget &target,
+                         const MovedAside &aside)
+{
+    const int folder = target.folder.get();
+    if (!aside.opened || !MoveChecked(folder, aside.name, folder, target.leaf, aside.identity).ok())
+        return KeepDisplacedFile(request, target, aside.name);
+    SyncFolder(folder);
+    return QString();
+}
+
+// The new file could not take the free name: another program saved under it meanwhile (its file
+// stays, and the old one is still the version found), or the name could not be given.
+StrategyEnd NameNotClaimed(const WriteRequest &request, const OpenedTarget &target,
+                           const MovedAside &aside, const FileResult &claimed)
+{
+    if (claimed.error() == EEXIST) {
+        if (!request.keepsOriginal()) {
+            RemoveChecked(target.folder.get(), aside.name, target.leaf, request.found.identity);
+            return Finished(FileResult::changedMeanwhile());
+        }
+        return Finished(FileResult::changedMeanwhile(),
+                        KeepDisplacedFile(request, target, aside.name));
+    }
+    const QString kept = PutAsideFileBack(request, target, aside);
+    if (kept.isEmpty()) {
+        if (claimed.error() == FileResult::kNoUnnamedLinks)
+            return RefusedFor(Refusal::UnnamedFilesCannotBeNamed);
+        return Finished(claimed);
+    }
+    // The old file could not go back under its name: it is where `kept` says.
+    return Finished(FileResult::damaged(claimed.error()), kept);
+}
+
+// Written to where it was moved, after the new file took the name: the other program's file takes
+// the name back from the new one.
+StrategyEnd GiveNameBack(const WriteRequest &request, const OpenedTarget &target,
+                         const MovedAside &aside, const StagedFile &staged)
+{
+    const int folder = target.folder.get();
+    if (HoldsFile(folder, target.leaf, staged.identity()) &&
+        HoldsFile(folder, aside.name, aside.identity) &&
+        sys::RenameAt2(folder, aside.name.constData(), folder, target.leaf.constData(), 0) == 0) {
+        SyncFolder(folder);
+        return Finished(FileResult::changedMeanwhile());
+    }
+    return FinishedWithOtherText(FileResult::changedMeanwhile(),
+                                 KeepDisplacedFile(request, target, aside.name));
+}
+
 // Where names cannot be exchanged: the old file is moved aside, in one rename, to a fresh hidden
 // name and checked there to the byte; the new file then takes the free name, never replacing one,
 // and the old file is checked once more, since a program that writes in place keeps writing to
@@ -344,68 +428,18 @@ StrategyEnd Exchange(const WriteRequest &request, const OpenedTarget &target, St
 // would be unlinked.
 StrategyEnd MoveAside(const WriteRequest &request, const OpenedTarget &target, StagedFile &staged)
 {
-    const int folder = target.folder.get();
-    if (!StillAsFound(request, target))
-        return Finished(FileResult::changedMeanwhile());
-    QByteArray aside;
-    if (FileResult moved = ClaimFreshName(
-            LeftoverName{target.leaf, LeftoverName::Role::Aside, request.keepsOriginal()},
-            [&](const QByteArray &fresh) { return MoveToFreshName(folder, target.leaf, fresh); },
-            &aside);
-        !moved.ok()) {
-        if (moved.error() == EBUSY || moved.error() == EXDEV)
-            return RefusedFor(Refusal::NameCannotBeReplaced);
-        if (Unsupported(moved.error()))
-            return RefusedFor(Refusal::NoMoveAside);
-        return Finished(moved);
-    }
-    // The file moved aside, as opened there: only that file ever goes back under the name.
-    Descriptor out;
-    FileIdentity asideFile;
-    const bool opened =
-        OpenRegularAt(folder, aside, O_RDONLY, &out).ok() && FileStat(out.get(), &asideFile).ok();
-    const auto putBack = [&] {
-        if (!opened || !MoveChecked(folder, aside, folder, target.leaf, asideFile).ok())
-            return KeepDisplacedFile(request, target, aside);
-        SyncFolder(folder);
-        return QString();
-    };
-    if (!opened || !IsTheOriginal(out.get(), request.found, request.pendingPass))
-        return FinishedWithOtherText(FileResult::changedMeanwhile(), putBack());
-    const FileResult claimed = staged.claim(folder, target.leaf);
-    if (claimed.error() == EEXIST) {
-        // Another program saved under the name meanwhile, and its file stays; the old one is
-        // still the version found.
-        if (!request.keepsOriginal()) {
-            RemoveChecked(folder, aside, target.leaf, request.found.identity);
-            return Finished(FileResult::changedMeanwhile());
-        }
-        return Finished(FileResult::changedMeanwhile(), KeepDisplacedFile(request, target, aside));
-    }
-    if (!claimed.ok()) {
-        const QString kept = putBack();
-        if (kept.isEmpty()) {
-            if (claimed.error() == FileResult::kNoUnnamedLinks)
-                return RefusedFor(Refusal::UnnamedFilesCannotBeNamed);
-            return Finished(claimed);
-        }
-        // The old file could not go back under its name: it is where `kept` says.
-        return Finished(FileResult::damaged(claimed.error()), kept);
-    }
-    staged.keep();
-    if (!IsTheOriginal(out.get(), request.found, request.pendingPass)) {
-        // Written to where it was moved: the other program's file takes the name back from the
-        // new one.
-        if (HoldsFile(folder, target.leaf, staged.identity()) &&
-            HoldsFile(folder, aside, asideFile) &&
-            sys::RenameAt2(folder, aside.constData(), folder, target.leaf.constData(), 0) == 0) {
-            SyncFolder(folder);
-            return Finished(FileResult::changedMeanwhile());
-        }
+    MovedAside aside;
+    if (std::optional<StrategyEnd> ended = MoveFoundAside(request, target, &aside))
+        return std::move(*ended);
+    if (!aside.opened || !IsTheOriginal(aside.fd.get(), request.found, request.pendingPass))
         return FinishedWithOtherText(FileResult::changedMeanwhile(),
-                                     KeepDisplacedFile(request, target, aside));
-    }
-    return FinishOriginal(request, target, aside);
+                                     PutAsideFileBack(request, target, aside));
+    if (const FileResult claimed = staged.claim(target.folder.get(), target.leaf); !claimed.ok())
+        return NameNotClaimed(request, target, aside, claimed);
+    staged.keep();
+    if (!IsTheOriginal(aside.fd.get(), request.found, request.pendingPass))
+        return GiveNameBack(request, target, aside, staged);
+    return FinishOriginal(request, target, aside.name);
 }
 
 // A file of a write in place under a hidden name of its own beside the target: its name, and the
