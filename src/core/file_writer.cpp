@@ -60,6 +60,7 @@ struct OpenedTarget {
 // makes another choice the right one. Whatever refuses has changed nothing.
 enum class Refusal {
     None,
+    Staged, // not a refusal: the new file is staged now, and the choice is made again
     NoExchange,
     NoMoveAside,
     NameCannotBeReplaced,
@@ -72,6 +73,7 @@ void Learn(Refusal refusal, WriteFacts *facts)
 {
     switch (refusal) {
     case Refusal::None:
+    case Refusal::Staged:
         break;
     case Refusal::NoExchange:
         facts->canExchange = false;
@@ -738,23 +740,10 @@ bool SharesWithBackup(const QByteArray &folder, const BackupNaming &naming,
     return shares;
 }
 
-// Chooses a strategy from the facts, once a turn: stages the new file where the strategy needs one
-// and the file staged does not fit the facts, runs the strategy, and learns from whatever refuses.
-WriteResult Write(const WriteRequest &request)
+// What is known before the first choice: whether there is a file, whether it has other names
+// (none of them a backup), and whether the backup's folder is on its file system.
+WriteFacts FirstFacts(const WriteRequest &request, const OpenedTarget &target)
 {
-    OpenedTarget target;
-    if (FileResult opened = OpenTarget(request.found, request.pendingPass, &target); !opened.ok()) {
-        WriteResult result;
-        result.status = opened;
-        return result;
-    }
-    // A backup name too long for the folder would only fail once the file is replaced.
-    if (request.keepsOriginal() && Native(request.naming->name(request.first)).size() > NAME_MAX) {
-        WriteResult result;
-        result.status = Errno(ENAMETOOLONG);
-        result.backupFailed = true;
-        return result;
-    }
     WriteFacts facts;
     facts.exists = request.found.exists;
     const FileIdentity &found = request.found.identity;
@@ -772,30 +761,54 @@ WriteResult Write(const WriteRequest &request)
             StatFile(QFile::decodeName(request.backupFolder), &backupFolder).ok() &&
             backupFolder.device == found.device;
     }
+    return facts;
+}
+
+WriteResult FailedBefore(const FileResult &status, bool backupFailed = false)
+{
+    WriteResult result;
+    result.status = status;
+    result.backupFailed = backupFailed;
+    return result;
+}
+
+// One turn of the strategy chosen, on a staged file that fits the facts (staged first where the
+// strategy needs one and it does not).
+StrategyEnd RunStrategy(WriteStrategy strategy, const WriteRequest &request, OpenedTarget &target,
+                        const WriteFacts &facts, StagedFile &staged)
+{
+    if (strategy == WriteStrategy::InPlace) {
+        staged.withdraw();
+        return WriteInPlace(request, target);
+    }
+    if (!staged.complete() || (staged.unnamed() && !facts.unnamedFilesCanBeNamed)) {
+        const StageEnd stage = Stage(request, target, facts, &staged);
+        if (!stage.status.ok())
+            return Finished(stage.status);
+        // Staged, or refused for a fact it learnt: either way the choice is made again.
+        return RefusedFor(stage.refused == Refusal::None ? Refusal::Staged : stage.refused);
+    }
+    if (strategy == WriteStrategy::NewFile)
+        return WriteNewFile(target, staged);
+    if (strategy == WriteStrategy::Exchange)
+        return Exchange(request, target, staged);
+    return MoveAside(request, target, staged);
+}
+
+// Chooses a strategy from the facts, once a turn, runs it, and learns from whatever refuses.
+WriteResult Write(const WriteRequest &request)
+{
+    OpenedTarget target;
+    if (FileResult opened = OpenTarget(request.found, request.pendingPass, &target); !opened.ok())
+        return FailedBefore(opened);
+    // A backup name too long for the folder would only fail once the file is replaced.
+    if (request.keepsOriginal() && Native(request.naming->name(request.first)).size() > NAME_MAX)
+        return FailedBefore(Errno(ENAMETOOLONG), true);
+    WriteFacts facts = FirstFacts(request, target);
     StagedFile staged;
     for (;;) {
         const WriteStrategy strategy = ChooseWriteStrategy(facts);
-        StrategyEnd end;
-        if (strategy == WriteStrategy::InPlace) {
-            staged.withdraw();
-            end = WriteInPlace(request, target);
-        } else if (!staged.complete() || (staged.unnamed() && !facts.unnamedFilesCanBeNamed)) {
-            const StageEnd stage = Stage(request, target, facts, &staged);
-            if (!stage.status.ok()) {
-                WriteResult result;
-                result.strategy = strategy;
-                result.status = stage.status;
-                return result;
-            }
-            Learn(stage.refused, &facts);
-            continue;
-        } else if (strategy == WriteStrategy::NewFile) {
-            end = WriteNewFile(target, staged);
-        } else if (strategy == WriteStrategy::Exchange) {
-            end = Exchange(request, target, staged);
-        } else {
-            end = MoveAside(request, target, staged);
-        }
+        StrategyEnd end = RunStrategy(strategy, request, target, facts, staged);
         if (end.refused == Refusal::None) {
             end.result.strategy = strategy;
             // Every name given is on the disk before the write is done: the folder's, and the
