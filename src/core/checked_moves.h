@@ -15,8 +15,10 @@ namespace lumivu
 {
 
 // The checked file under `name` in folder takes `to` in toFolder, never replacing a name, or, with
-// toFreshName, a new random name in the same folder in one rename. ChangedMeanwhile, with nothing
-// moved, when the name no longer held the file or another file came out under `to`.
+// toFreshName, a new random name in the same folder in one rename. ChangedMeanwhile when the name
+// no longer held the file (nothing is moved), or when another file came out under `to`: that file
+// is then moved back under `name`, never replacing a name, which can fail in its turn and leave
+// it under `to`.
 FileResult MoveChecked(int folder, const QByteArray &name, int toFolder, const QByteArray &to,
                        const FileIdentity &checked, bool toFreshName = false);
 

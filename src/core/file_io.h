@@ -112,7 +112,7 @@ FileResult StatFile(const QString &path, FileIdentity *identity);
 // points to. Anything but a regular file is refused: it is no file to write. A link that another
 // user made in a folder others can write (by its group or other bits) is not followed, as the
 // system does not follow one in a sticky folder: neither the running user nor the folder's owner
-// made it, so anyone could have, to lead a write elsewhere. It gives kUntrustedLink.
+// made it, so anyone could have, to lead a write elsewhere. It gives outcome_error::kUntrustedLink.
 FileResult FindTarget(const QString &path, QString *target, FileIdentity *identity);
 
 // Whether the running (effective) user may write the file at path, or make and remove names in

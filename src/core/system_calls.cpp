@@ -9,18 +9,18 @@ namespace lumivu
 
 namespace
 {
-file_io_testing::SystemCalls g_calls;
-file_io_testing::CallObserver g_observer;
+system_calls_testing::SystemCalls g_calls;
+system_calls_testing::CallObserver g_observer;
 
 void Observe(std::string_view name, int fd = -1, const char *path = nullptr, int toFolder = -1,
              const char *to = nullptr)
 {
     if (g_observer)
-        g_observer(file_io_testing::ObservedCall{name, fd, path, toFolder, to});
+        g_observer(system_calls_testing::ObservedCall{name, fd, path, toFolder, to});
 }
 } // namespace
 
-namespace file_io_testing
+namespace system_calls_testing
 {
 
 int RealOpenAt(int folder, const char *path, int flags, mode_t mode)
@@ -43,7 +43,7 @@ CallObserver SetCallObserver(CallObserver observer)
     return std::exchange(g_observer, std::move(observer));
 }
 
-} // namespace file_io_testing
+} // namespace system_calls_testing
 
 namespace system_calls
 {

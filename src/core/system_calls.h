@@ -14,7 +14,7 @@
 // The system calls through which the file operations change anything on disk, or take a folder's
 // lock. They go through one table so that a test can fail any of them (a full disk, a file system
 // without links), or act at the exact moment before one of them (an editor saving, a kill).
-namespace lumivu::file_io_testing
+namespace lumivu::system_calls_testing
 {
 
 int RealOpenAt(int folder, const char *path, int flags, mode_t mode);
@@ -66,7 +66,7 @@ struct ObservedCall {
 using CallObserver = std::function<void(const ObservedCall &call)>;
 CallObserver SetCallObserver(CallObserver observer);
 
-} // namespace lumivu::file_io_testing
+} // namespace lumivu::system_calls_testing
 
 // The calls themselves, for the file layer: each tells the observer, then makes the call.
 namespace lumivu::system_calls

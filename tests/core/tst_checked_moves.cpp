@@ -35,20 +35,21 @@ class SwapBeforeRename
 public:
     SwapBeforeRename(const QString &folder, std::string name, Intruder intruder)
     {
-        file_io_testing::SetCallObserver([=, this](const file_io_testing::ObservedCall &call) {
-            if (m_done || call.name != "renameat2" || call.path == nullptr ||
-                std::string_view(call.path) != name)
-                return;
-            m_done = true;
-            const QByteArray path = QFile::encodeName(folder) + '/' + name.c_str();
-            ::unlink(path.constData());
-            if (intruder == Intruder::Symlink)
-                m_swapped = ::symlink("elsewhere", path.constData()) == 0;
-            else
-                m_swapped = WriteFileBytes(QFile::decodeName(path), kIntruder);
-        });
+        system_calls_testing::SetCallObserver(
+            [=, this](const system_calls_testing::ObservedCall &call) {
+                if (m_done || call.name != "renameat2" || call.path == nullptr ||
+                    std::string_view(call.path) != name)
+                    return;
+                m_done = true;
+                const QByteArray path = QFile::encodeName(folder) + '/' + name.c_str();
+                ::unlink(path.constData());
+                if (intruder == Intruder::Symlink)
+                    m_swapped = ::symlink("elsewhere", path.constData()) == 0;
+                else
+                    m_swapped = WriteFileBytes(QFile::decodeName(path), kIntruder);
+            });
     }
-    ~SwapBeforeRename() { file_io_testing::SetCallObserver({}); }
+    ~SwapBeforeRename() { system_calls_testing::SetCallObserver({}); }
     SwapBeforeRename(const SwapBeforeRename &) = delete;
     SwapBeforeRename &operator=(const SwapBeforeRename &) = delete;
 
@@ -143,17 +144,18 @@ private slots:
         bool swapped = false;
         PageResult result;
         {
-            file_io_testing::SetCallObserver([&](const file_io_testing::ObservedCall &call) {
-                if (swapped || call.name != "renameat2" || call.to == nullptr ||
-                    std::strncmp(call.to, "index.html.bak", 14) != 0)
-                    return;
-                swapped = true;
-                const QByteArray path = QFile::encodeName(dir.path()) + '/' + call.path;
-                ::unlink(path.constData());
-                ::symlink("/etc/passwd", path.constData());
-            });
+            system_calls_testing::SetCallObserver(
+                [&](const system_calls_testing::ObservedCall &call) {
+                    if (swapped || call.name != "renameat2" || call.to == nullptr ||
+                        std::strncmp(call.to, "index.html.bak", 14) != 0)
+                        return;
+                    swapped = true;
+                    const QByteArray path = QFile::encodeName(dir.path()) + '/' + call.path;
+                    ::unlink(path.constData());
+                    ::symlink("/etc/passwd", path.constData());
+                });
             result = EnablePage(page);
-            file_io_testing::SetCallObserver({});
+            system_calls_testing::SetCallObserver({});
         }
         QVERIFY(swapped);
         // No backup name holds anything but the old page: the link stays under the hidden name

@@ -40,16 +40,17 @@ public:
 
     NameJournal()
     {
-        file_io_testing::SetCallObserver([this](const file_io_testing::ObservedCall &call) {
-            struct stat st;
-            if ((call.name == "renameat2" || call.name == "linkat") && call.to != nullptr &&
-                call.to[0] != '.' && ::fstat(call.toFolder, &st) == 0)
-                m_entries.push_back({true, {st.st_dev, st.st_ino}, call.to});
-            if (call.name == "fsync" && ::fstat(call.fd, &st) == 0 && S_ISDIR(st.st_mode))
-                m_entries.push_back({false, {st.st_dev, st.st_ino}, {}});
-        });
+        system_calls_testing::SetCallObserver(
+            [this](const system_calls_testing::ObservedCall &call) {
+                struct stat st;
+                if ((call.name == "renameat2" || call.name == "linkat") && call.to != nullptr &&
+                    call.to[0] != '.' && ::fstat(call.toFolder, &st) == 0)
+                    m_entries.push_back({true, {st.st_dev, st.st_ino}, call.to});
+                if (call.name == "fsync" && ::fstat(call.fd, &st) == 0 && S_ISDIR(st.st_mode))
+                    m_entries.push_back({false, {st.st_dev, st.st_ino}, {}});
+            });
     }
-    ~NameJournal() { file_io_testing::SetCallObserver({}); }
+    ~NameJournal() { system_calls_testing::SetCallObserver({}); }
     NameJournal(const NameJournal &) = delete;
     NameJournal &operator=(const NameJournal &) = delete;
 

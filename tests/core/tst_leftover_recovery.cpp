@@ -708,8 +708,8 @@ void TestLeftoverRecovery::actsOnlyOnTheFileItChecked()
     // Right before the act, another user moves the checked file away and puts theirs in its place.
     bool happened = false;
     QByteArray intruderBefore;
-    lumivu::file_io_testing::SetCallObserver(
-        [&](const lumivu::file_io_testing::ObservedCall &made) {
+    lumivu::system_calls_testing::SetCallObserver(
+        [&](const lumivu::system_calls_testing::ObservedCall &made) {
             if (happened || made.name != call ||
                 (call != "write" && (made.path == nullptr || swapped != made.path)))
                 return;
@@ -723,9 +723,9 @@ void TestLeftoverRecovery::actsOnlyOnTheFileItChecked()
                 QVERIFY(Create(swappedPath, kIntruder));
             intruderBefore = Describe(swappedPath);
         });
-    const auto restore = qScopeGuard([] { lumivu::file_io_testing::SetCallObserver({}); });
+    const auto restore = qScopeGuard([] { lumivu::system_calls_testing::SetCallObserver({}); });
     RecoverLeftovers(folder);
-    lumivu::file_io_testing::SetCallObserver({});
+    lumivu::system_calls_testing::SetCallObserver({});
 
     // The intruder stands where it was put, as it was: never renamed to a real name, removed or
     // written; the file it points to is as it was.

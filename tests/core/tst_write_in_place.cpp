@@ -134,8 +134,8 @@ void TestWriteInPlace::anEditIsNeverLost()
         bool onThePage = false;
         std::string lastCall;
         int count = 0;
-        lumivu::file_io_testing::SetCallObserver(
-            [&](const lumivu::file_io_testing::ObservedCall &call) {
+        lumivu::system_calls_testing::SetCallObserver(
+            [&](const lumivu::system_calls_testing::ObservedCall &call) {
                 if (++count != nth)
                     return;
                 struct stat at;
@@ -145,7 +145,7 @@ void TestWriteInPlace::anEditIsNeverLost()
                 editor.emplace(page, kEdited);
             });
         const PageResult result = EnablePage(page);
-        lumivu::file_io_testing::SetCallObserver({});
+        lumivu::system_calls_testing::SetCallObserver({});
         if (!editor)
             break;
         editor->wait();

@@ -53,15 +53,15 @@ FullDisk::FullDisk(qint64 room, bool once, int error)
     g_once = once;
     g_error = error;
     g_failures = 0;
-    lumivu::file_io_testing::SystemCalls calls;
+    lumivu::system_calls_testing::SystemCalls calls;
     calls.write = &WriteToFullDisk;
     calls.fallocate = &ReserveOnFullDisk;
-    m_previous = lumivu::file_io_testing::SetSystemCalls(calls);
+    m_previous = lumivu::system_calls_testing::SetSystemCalls(calls);
 }
 
 FullDisk::~FullDisk()
 {
-    lumivu::file_io_testing::SetSystemCalls(m_previous);
+    lumivu::system_calls_testing::SetSystemCalls(m_previous);
 }
 
 int FullDisk::failures() const

@@ -21,5 +21,5 @@ public:
     int failures() const;
 
 private:
-    lumivu::file_io_testing::SystemCalls m_previous;
+    lumivu::system_calls_testing::SystemCalls m_previous;
 };

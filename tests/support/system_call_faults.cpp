@@ -11,7 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-using lumivu::file_io_testing::SystemCalls;
+using lumivu::system_calls_testing::SystemCalls;
 
 namespace
 {
@@ -231,21 +231,21 @@ FailingCalls::FailingCalls(const std::vector<Rule> &rules)
     calls.fremovexattr = &Fremovexattr;
     calls.fstat = &Fstat;
     calls.setLease = &SetLease;
-    g_previous = lumivu::file_io_testing::SetSystemCalls(calls);
+    g_previous = lumivu::system_calls_testing::SetSystemCalls(calls);
 }
 
 FailingCalls::~FailingCalls()
 {
-    lumivu::file_io_testing::SetSystemCalls(g_previous);
+    lumivu::system_calls_testing::SetSystemCalls(g_previous);
     g_failing.clear();
 }
 
 BeforeCall::BeforeCall(std::string call, int nth, std::function<void()> action)
 {
     auto count = std::make_shared<int>(0);
-    lumivu::file_io_testing::SetCallObserver(
+    lumivu::system_calls_testing::SetCallObserver(
         [call = std::move(call), nth, action = std::move(action),
-         count](const lumivu::file_io_testing::ObservedCall &made) {
+         count](const lumivu::system_calls_testing::ObservedCall &made) {
             if ((call.empty() || made.name == call) && (nth == 0 || ++*count == nth))
                 action();
         });
@@ -253,7 +253,7 @@ BeforeCall::BeforeCall(std::string call, int nth, std::function<void()> action)
 
 BeforeCall::~BeforeCall()
 {
-    lumivu::file_io_testing::SetCallObserver({});
+    lumivu::system_calls_testing::SetCallObserver({});
 }
 
 std::string RunKilledBeforeCall(int nth, const std::function<void()> &operation)
@@ -265,8 +265,8 @@ std::string RunKilledBeforeCall(int nth, const std::function<void()> &operation)
     if (child == 0) {
         ::close(channel[0]);
         int count = 0;
-        lumivu::file_io_testing::SetCallObserver(
-            [&](const lumivu::file_io_testing::ObservedCall &call) {
+        lumivu::system_calls_testing::SetCallObserver(
+            [&](const lumivu::system_calls_testing::ObservedCall &call) {
                 if (++count != nth)
                     return;
                 // Gone on the spot: nothing of the process runs after this, as after a kill.
@@ -289,7 +289,7 @@ std::string RunKilledBeforeCall(int nth, const std::function<void()> &operation)
 
 StaleAttributes::StaleAttributes()
 {
-    g_beforeCache = lumivu::file_io_testing::SetSystemCalls(SystemCalls{});
+    g_beforeCache = lumivu::system_calls_testing::SetSystemCalls(SystemCalls{});
     SystemCalls calls = g_beforeCache;
     calls.fstat = &CachedFstat;
     calls.fstatat = &CachedFstatAt;
@@ -299,11 +299,11 @@ StaleAttributes::StaleAttributes()
     calls.ftruncate = &RefreshingFtruncate;
     calls.fchmod = &RefreshingFchmod;
     calls.fchown = &RefreshingFchown;
-    lumivu::file_io_testing::SetSystemCalls(calls);
+    lumivu::system_calls_testing::SetSystemCalls(calls);
 }
 
 StaleAttributes::~StaleAttributes()
 {
-    lumivu::file_io_testing::SetSystemCalls(g_beforeCache);
+    lumivu::system_calls_testing::SetSystemCalls(g_beforeCache);
     g_cache.clear();
 }
