@@ -271,6 +271,32 @@ void TestLeftoverRecovery::markText_data()
         << QByteArray(good).replace(sha, QByteArray(64, 'A')) << false;
     QTest::newRow("short digest") << QByteArray(good).replace(sha, QByteArray(62, 'a')) << false;
     QTest::newRow("two spaces") << QByteArray(good).replace("size 0", "size  0") << false;
+
+    // Version 2 adds the new text's size and one digest for each of its 4 KiB blocks, the last
+    // one perhaps shorter.
+    const QByteArray block(64, 'b');
+    const QByteArray good2 = QByteArray(good).replace("mark 1", "mark 2") + "new 5000\nblocks " +
+                             block + QByteArray(64, 'c') + "\n";
+    QTest::newRow("version 2, as written") << good2 << true;
+    QTest::newRow("version 2, new text of whole blocks")
+        << QByteArray(good2).replace("new 5000", "new 8192") << true;
+    QTest::newRow("version 2, empty new text")
+        << QByteArray(good).replace("mark 1", "mark 2") + "new 0\nblocks \n"
+        << true;
+    QTest::newRow("version 2, a block's digest missing")
+        << QByteArray(good2).replace(block, "") << false;
+    QTest::newRow("version 2, upper-case block digest")
+        << QByteArray(good2).replace(block, QByteArray(64, 'B')) << false;
+    QTest::newRow("version 2, new size one byte past its digests")
+        << QByteArray(good2).replace("new 5000", "new 8193") << false;
+    QTest::newRow("version 2, new size a block short of its digests")
+        << QByteArray(good2).replace("new 5000", "new 4096") << false;
+    QTest::newRow("version 1 with the new text")
+        << QByteArray(good2).replace("mark 2", "mark 1") << false;
+    QTest::newRow("version 2, blocks before new")
+        << QByteArray(good2).replace("new 5000\nblocks " + block + QByteArray(64, 'c'),
+                                     "blocks " + block + QByteArray(64, 'c') + "\nnew 5000")
+        << false;
 }
 
 void TestLeftoverRecovery::markText()
