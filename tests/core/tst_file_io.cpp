@@ -3,6 +3,7 @@
 #include "core/leftover_name.h"
 #include "core/leftover_recovery.h"
 #include "core/staged_file.h"
+#include "core/system_calls.h"
 #include "support/file_bytes.h"
 #include "support/full_disk.h"
 #include "support/other_program.h"
@@ -59,6 +60,33 @@ QString Reason(const FileResult &result)
     return qt_error_string(result.error());
 }
 
+// Once two names have been exchanged, the exchange back fails with EIO, and so do the renames
+// after it that the rule names.
+enum class RenamesFailing { ToKeptNames, Every };
+
+system_calls_testing::SystemCalls g_beforeFailing;
+RenamesFailing g_renamesFailing = RenamesFailing::ToKeptNames;
+int g_exchanges = 0;
+int g_keptNamesTried = 0;
+
+int RenameFailingAfterExchange(int fromFolder, const char *from, int toFolder, const char *to,
+                               unsigned flags)
+{
+    const bool exchange = (flags & RENAME_EXCHANGE) != 0;
+    if (exchange)
+        ++g_exchanges;
+    const bool toKeptName = std::string_view(to).find(".lumivu-kept-") != std::string_view::npos;
+    g_keptNamesTried += toKeptName ? 1 : 0;
+    const bool fails =
+        exchange ? g_exchanges > 1
+                 : g_exchanges > 0 && (g_renamesFailing == RenamesFailing::Every || toKeptName);
+    if (fails) {
+        errno = EIO;
+        return -1;
+    }
+    return g_beforeFailing.renameat2(fromFolder, from, toFolder, to, flags);
+}
+
 // The file at path, as found now, replaced by the content.
 WriteResult Replace(const QString &path, const FileContent &content)
 {
@@ -83,6 +111,8 @@ private slots:
     void replaceWithAnEditAtEveryStep_data();
     void replaceWithAnEditAtEveryStep();
     void replaceWhoseExchangeCannotBeUndone();
+    void anotherProgramsFileIsKeptWhereItCannotGoBack_data();
+    void anotherProgramsFileIsKeptWhereItCannotGoBack();
     void replaceKilledAtEveryStep_data();
     void replaceKilledAtEveryStep();
     void replaceNeverTakesANameThatAppeared();
@@ -412,6 +442,97 @@ void TestFileIo::replaceWhoseExchangeCannotBeUndone()
     QCOMPARE(names.size(), 2);
     QVERIFY(names.at(0).startsWith(".photos.rss.lumivu-"));
     QCOMPARE(ReadFileBytes(dir.filePath(names.at(0))), edited);
+}
+
+void TestFileIo::anotherProgramsFileIsKeptWhereItCannotGoBack_data()
+{
+    QTest::addColumn<QString>("leaf");
+    QTest::addColumn<bool>("backUp"); // BackUpAndReplace, or ReplaceFile
+    QTest::addColumn<RenamesFailing>("failing");
+    QTest::addColumn<QString>("keptUnder");  // the name the other program's file is kept under
+    QTest::addColumn<bool>("keptNameTried"); // a kept name was tried for it
+
+    QTest::newRow("a feed, no move to a kept name: a backup name of its own")
+        << "photos.rss" << false << RenamesFailing::ToKeptNames << "^photos\\.rss\\.bak0$" << true;
+    QTest::newRow("a feed, no rename at all: the name it came out under")
+        << "photos.rss" << false << RenamesFailing::Every
+        << "^\\.photos\\.rss\\.lumivu-swapd[0-9]+-[0-9a-z]+$" << true;
+    QTest::newRow("a page, no move to a kept name: the page's backup")
+        << "index.html" << true << RenamesFailing::ToKeptNames << "^index\\.html\\.bak0$" << false;
+    QTest::newRow("a page, no rename at all: the name it came out under")
+        << "index.html" << true << RenamesFailing::Every
+        << "^\\.index\\.html\\.lumivu-swapb[0-9]+-[0-9a-z]+$" << true;
+}
+
+// Another program saves by rename right before the exchange, and the exchange back fails: the new
+// file holds the name, and the other program's file, which came out of the place, is kept under
+// the name the result gives, whatever rename fails, and never removed.
+void TestFileIo::anotherProgramsFileIsKeptWhereItCannotGoBack()
+{
+    QFETCH(QString, leaf);
+    QFETCH(bool, backUp);
+    QFETCH(RenamesFailing, failing);
+    QFETCH(QString, keptUnder);
+    QFETCH(bool, keptNameTried);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(leaf);
+    QVERIFY(WriteFileBytes(path, kOld));
+    const QByteArray edited = QByteArray(kOld).replace("old", "new");
+    FoundFile found;
+    QVERIFY(FindFile(path, &found).ok());
+    const BackupNaming naming(leaf);
+
+    WriteResult result;
+    {
+        const BeforeCall editor("renameat2", 1,
+                                [&] { EditAsOtherProgram(path, Edit::SaveByRename, edited); });
+        g_exchanges = 0;
+        g_keptNamesTried = 0;
+        g_renamesFailing = failing;
+        system_calls_testing::SystemCalls calls = system_calls_testing::SetSystemCalls({});
+        g_beforeFailing = calls;
+        calls.renameat2 = &RenameFailingAfterExchange;
+        system_calls_testing::SetSystemCalls(calls);
+        const auto restore =
+            qScopeGuard([] { system_calls_testing::SetSystemCalls(g_beforeFailing); });
+        result = backUp ? BackUpAndReplace(found, FileContent::of(kNew), dir.path(), naming, 0)
+                        : ReplaceFile(found, FileContent::of(kNew));
+    }
+
+    // The exchange was made, and its undoing failed.
+    QCOMPARE(g_exchanges, 2);
+    QCOMPARE(g_keptNamesTried > 0, keptNameTried);
+    QCOMPARE(result.strategy, WriteStrategy::Exchange);
+    const Outcome outcome = OutcomeOf(result);
+    QCOMPARE(outcome.kind, OutcomeKind::ChangeNotPutBack);
+    QCOMPARE(outcome.error, EIO);
+    // The new text holds the name; the other program's stands, to the byte, where the outcome
+    // says, and nothing else is left.
+    QCOMPARE(ReadFileBytes(path), kNew);
+    const QFileInfo kept(outcome.backupPath);
+    QCOMPARE(kept.path(), dir.path());
+    QVERIFY2(QRegularExpression(keptUnder).match(kept.fileName()).hasMatch(),
+             qPrintable(kept.fileName()));
+    QCOMPARE(ReadFileBytes(outcome.backupPath), edited);
+    QStringList names{leaf, kept.fileName()};
+    names.sort();
+    QCOMPARE(Names(dir.path()), names);
+
+    // The next run in the folder finds the hidden name, if it is one, but the other program's
+    // text stays, under one name.
+    RecoverLeftovers(dir.path());
+    QCOMPARE(ReadFileBytes(path), kNew);
+    QStringList holding;
+    for (const QString &name : Names(dir.path())) {
+        if (ReadFileBytes(dir.filePath(name)) == edited)
+            holding << name;
+    }
+    QEXPECT_FAIL("a feed, no rename at all: the name it came out under",
+                 "a swap name that holds another file than the new one is taken for the old "
+                 "file, which is dropped where no backup is kept",
+                 Continue);
+    QCOMPARE(holding.size(), 1);
 }
 
 void TestFileIo::replaceKilledAtEveryStep_data()

@@ -17,11 +17,14 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <string_view>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace lumivu;
@@ -224,6 +227,80 @@ QString LongName(int length)
     return QStringLiteral("summer-album-").repeated(20).left(length - 5) + ".html";
 }
 
+// How a hidden file of root's, in root's folder, is left open to another user's writes.
+enum class OpenTo {
+    NoOne,         // mode 0600
+    Group,         // mode 0660
+    AclEntry,      // an ACL entry that lets kOtherWriter write (which the mode's group bits show)
+    AclEntryUnseen // the same, on a file system whose mode shows the group no write bit
+};
+constexpr uid_t kOtherWriter = 4243;
+
+// The hidden files of a write in place of index.html that a kill cut short.
+const QString kMarkName = ".index.html.lumivu-mark-r1";
+const QString kCopyName = ".index.html.lumivu-copy-r1";
+const QString kPartName = ".index.html.lumivu-part-r1";
+
+// An access ACL as the system stores it: the owner and `user` may read and write, the group
+// read, others nothing.
+QByteArray AclGivingUserReadWrite(uid_t user)
+{
+    const auto entry = [](quint16 tag, quint16 permissions, quint32 id) {
+        QByteArray bytes(8, '\0');
+        qToLittleEndian(tag, bytes.data());
+        qToLittleEndian(permissions, bytes.data() + 2);
+        qToLittleEndian(id, bytes.data() + 4);
+        return bytes;
+    };
+    constexpr quint32 kNoId = 0xFFFFFFFF;
+    return QByteArray("\x02\0\0\0", 4) + entry(0x01, 6, kNoId) + entry(0x02, 6, quint32(user)) +
+           entry(0x04, 4, kNoId) + entry(0x10, 6, kNoId) + entry(0x20, 0, kNoId);
+}
+
+// Describe, with every attribute a run could change besides: the mode, the group, when the bytes
+// and when the file itself last changed (a rename, a chmod, an ACL set), and the access ACL.
+QByteArray DescribeWhole(const QString &path)
+{
+    struct stat st;
+    if (::lstat(Native(path).constData(), &st) != 0)
+        return "<none>";
+    QByteArray acl(1024, '\0');
+    const ssize_t aclSize = ::lgetxattr(Native(path).constData(), "system.posix_acl_access",
+                                        acl.data(), size_t(acl.size()));
+    acl.truncate(std::max<ssize_t>(aclSize, 0));
+    const auto time = [](const struct timespec &at) {
+        return QByteArray::number(qint64(at.tv_sec)) + '.' + QByteArray::number(qint64(at.tv_nsec));
+    };
+    return Describe(path) + " mode " + QByteArray::number(st.st_mode & 07777, 8) + " group " +
+           QByteArray::number(st.st_gid) + " modified " + time(st.st_mtim) + " changed " +
+           time(st.st_ctim) + " acl " + acl.toHex();
+}
+
+// A file system whose mode shows the group no write bit, whatever the file's ACL lets it do.
+system_calls_testing::SystemCalls g_beforeUnseen;
+
+int StatxGroupWriteUnseen(int folder, const char *name, int flags, unsigned mask, struct statx *st)
+{
+    const int result = g_beforeUnseen.statx(folder, name, flags, mask, st);
+    if (result == 0)
+        st->stx_mode &= ~S_IWGRP;
+    return result;
+}
+int FstatGroupWriteUnseen(int fd, struct stat *st)
+{
+    const int result = g_beforeUnseen.fstat(fd, st);
+    if (result == 0)
+        st->st_mode &= ~S_IWGRP;
+    return result;
+}
+int FstatAtGroupWriteUnseen(int folder, const char *name, struct stat *st, int flags)
+{
+    const int result = g_beforeUnseen.fstatat(folder, name, st, flags);
+    if (result == 0)
+        st->st_mode &= ~S_IWGRP;
+    return result;
+}
+
 } // namespace
 
 class TestLeftoverRecovery : public QObject
@@ -235,6 +312,8 @@ private slots:
     void markText();
     void markProof_data();
     void markProof();
+    void actsOnlyOnWhatNoOtherUserCouldWrite_data();
+    void actsOnlyOnWhatNoOtherUserCouldWrite();
     void strangersLeftoversAreNeverTouched_data();
     void strangersLeftoversAreNeverTouched();
     void plantedMarksNeverBlockAWriteInPlace_data();
@@ -287,6 +366,32 @@ void TestLeftoverRecovery::markText_data()
         << QByteArray(good).replace(sha, QByteArray(64, 'A')) << false;
     QTest::newRow("short digest") << QByteArray(good).replace(sha, QByteArray(62, 'a')) << false;
     QTest::newRow("two spaces") << QByteArray(good).replace("size 0", "size  0") << false;
+
+    // Version 2 adds the new text's size and one digest for each of its 4 KiB blocks, the last
+    // one perhaps shorter.
+    const QByteArray block(64, 'b');
+    const QByteArray good2 = QByteArray(good).replace("mark 1", "mark 2") + "new 5000\nblocks " +
+                             block + QByteArray(64, 'c') + "\n";
+    QTest::newRow("version 2, as written") << good2 << true;
+    QTest::newRow("version 2, new text of whole blocks")
+        << QByteArray(good2).replace("new 5000", "new 8192") << true;
+    QTest::newRow("version 2, empty new text")
+        << QByteArray(good).replace("mark 1", "mark 2") + "new 0\nblocks \n"
+        << true;
+    QTest::newRow("version 2, a block's digest missing")
+        << QByteArray(good2).replace(block, "") << false;
+    QTest::newRow("version 2, upper-case block digest")
+        << QByteArray(good2).replace(block, QByteArray(64, 'B')) << false;
+    QTest::newRow("version 2, new size one byte past its digests")
+        << QByteArray(good2).replace("new 5000", "new 8193") << false;
+    QTest::newRow("version 2, new size a block short of its digests")
+        << QByteArray(good2).replace("new 5000", "new 4096") << false;
+    QTest::newRow("version 1 with the new text")
+        << QByteArray(good2).replace("mark 2", "mark 1") << false;
+    QTest::newRow("version 2, blocks before new")
+        << QByteArray(good2).replace("new 5000\nblocks " + block + QByteArray(64, 'c'),
+                                     "blocks " + block + QByteArray(64, 'c') + "\nnew 5000")
+        << false;
 }
 
 void TestLeftoverRecovery::markText()
@@ -407,6 +512,102 @@ void TestLeftoverRecovery::markProof()
     // Nothing else is left behind.
     for (const QString &name : Names(dir.path()))
         QVERIFY2(!name.contains(".lumivu-") || name == ".index.html.lumivu-mark", qPrintable(name));
+}
+
+void TestLeftoverRecovery::actsOnlyOnWhatNoOtherUserCouldWrite_data()
+{
+    QTest::addColumn<OpenTo>("openTo");
+    QTest::addColumn<QStringList>("open"); // the hidden files left open to others' writes
+    QTest::addColumn<bool>("putBack");     // the page put back from its copy
+    QTest::addColumn<bool>("lost");        // said to be a write that could not be put back
+    QTest::addColumn<QStringList>("gone"); // the hidden files removed
+
+    const QString &mark = kMarkName;
+    const QString &copy = kCopyName;
+    const QString &part = kPartName;
+    const QStringList all{mark, copy, part};
+    QTest::newRow("none open to others: the page put back, every hidden file removed")
+        << OpenTo::NoOne << QStringList() << true << false << all;
+    QTest::newRow("all with a group write bit")
+        << OpenTo::Group << all << false << false << QStringList();
+    QTest::newRow("all with an ACL entry for another user")
+        << OpenTo::AclEntry << all << false << false << QStringList();
+    QTest::newRow("all with an ACL entry for another user, the mode showing no group write")
+        << OpenTo::AclEntryUnseen << all << false << false << QStringList();
+    // One file open to others is left; what is proved ours is acted on as ever.
+    QTest::newRow("the part alone with a group write bit")
+        << OpenTo::Group << QStringList{part} << true << false << QStringList{mark, copy};
+    QTest::newRow("the copy alone with a group write bit: nothing to put back from")
+        << OpenTo::Group << QStringList{copy} << false << true << QStringList{part};
+    QTest::newRow("the copy alone with an ACL entry, the mode showing no group write")
+        << OpenTo::AclEntryUnseen << QStringList{copy} << false << true << QStringList{part};
+}
+
+// A mark, the copy it names and a part, all root's in root's folder, beside a page torn by a
+// write in place that the mark would put back: another user who may write one of them could have
+// written what it says or holds, so it is never acted on.
+void TestLeftoverRecovery::actsOnlyOnWhatNoOtherUserCouldWrite()
+{
+    QFETCH(OpenTo, openTo);
+    QFETCH(QStringList, open);
+    QFETCH(bool, putBack);
+    QFETCH(bool, lost);
+    QFETCH(QStringList, gone);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString page = dir.filePath("index.html");
+    const QByteArray torn = RewritePageText(kPage);
+    QVERIFY(Create(page, torn));
+    const auto modeOf = [&](const QString &name) {
+        return open.contains(name) && openTo == OpenTo::Group ? 0660 : 0600;
+    };
+    QVERIFY(Create(dir.filePath(kCopyName), kPage, modeOf(kCopyName)));
+    QVERIFY(Create(dir.filePath(kPartName), torn.left(100), modeOf(kPartName)));
+    QVERIFY(Create(dir.filePath(kMarkName), MarkText(page, Native(kCopyName), kPage),
+                   modeOf(kMarkName)));
+    if (openTo == OpenTo::AclEntry || openTo == OpenTo::AclEntryUnseen) {
+        const QByteArray acl = AclGivingUserReadWrite(kOtherWriter);
+        for (const QString &name : open) {
+            if (::setxattr(Native(dir.filePath(name)).constData(), "system.posix_acl_access",
+                           acl.constData(), size_t(acl.size()), 0) != 0)
+                QSKIP("the test folder's file system takes no ACL");
+        }
+    }
+    QMap<QString, QByteArray> before;
+    for (const QString &name : Names(dir.path()))
+        before.insert(name, DescribeWhole(dir.filePath(name)));
+
+    Recovered recovered;
+    if (openTo == OpenTo::AclEntryUnseen) {
+        system_calls_testing::SystemCalls calls = system_calls_testing::SetSystemCalls({});
+        g_beforeUnseen = calls;
+        calls.statx = &StatxGroupWriteUnseen;
+        calls.fstat = &FstatGroupWriteUnseen;
+        calls.fstatat = &FstatAtGroupWriteUnseen;
+        system_calls_testing::SetSystemCalls(calls);
+        const auto restore =
+            qScopeGuard([] { system_calls_testing::SetSystemCalls(g_beforeUnseen); });
+        recovered = RecoverLeftovers(dir.path());
+    } else {
+        recovered = RecoverLeftovers(dir.path());
+    }
+
+    QCOMPARE(recovered.putBack, putBack ? QList<QByteArray>{"index.html"} : QList<QByteArray>{});
+    QCOMPARE(recovered.lost, lost ? QList<QByteArray>{"index.html"} : QList<QByteArray>{});
+    QVERIFY(recovered.editsKept.empty());
+    if (putBack)
+        QCOMPARE(ReadFileBytes(page), kPage);
+    // Whatever is not removed or put back is as it was, to the byte and to the attribute.
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (gone.contains(it.key()))
+            QVERIFY2(!QFileInfo::exists(dir.filePath(it.key())), qPrintable(it.key()));
+        else if (!putBack || it.key() != "index.html")
+            QCOMPARE(DescribeWhole(dir.filePath(it.key())), it.value());
+    }
+    QStringList left = before.keys();
+    for (const QString &name : gone)
+        left.removeOne(name);
+    QCOMPARE(Names(dir.path()), left);
 }
 
 void TestLeftoverRecovery::strangersLeftoversAreNeverTouched_data()
