@@ -686,7 +686,8 @@ StrategyEnd WriteInPlace(const WriteRequest &request, OpenedTarget &target)
     }
     NewTextBlocks newText;
     HiddenFile markFile;
-    FileResult marked = DigestBlocks(request.content, &newText, request.pendingPass);
+    FileResult marked =
+        DigestBlocks(request.content, request.found.bytes.size(), &newText, request.pendingPass);
     if (marked.ok())
         marked = WriteMark(request, target, copies, newText, &markFile);
     if (!marked.ok()) {

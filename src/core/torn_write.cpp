@@ -16,6 +16,20 @@ namespace
 
 constexpr qsizetype kDigestSize = 32;
 
+// The block where the old text ends, in the states only its bytes prove: the start of the new
+// text's block, cut short anywhere; or the old text's end followed by the new text's bytes.
+bool IsEdgeState(const char *data, qint64 size, const QByteArray &old, const NewTextBlocks &newText)
+{
+    const QByteArray &edge = newText.edge;
+    if (size > edge.size())
+        return false;
+    if (std::memcmp(data, edge.constData(), size_t(size)) == 0)
+        return true;
+    const qint64 oldPart = std::min<qint64>(size, old.size() - EdgeOf(old.size()));
+    return std::memcmp(data, old.constData() + EdgeOf(old.size()), size_t(oldPart)) == 0 &&
+           std::memcmp(data + oldPart, edge.constData() + oldPart, size_t(size - oldPart)) == 0;
+}
+
 // The stretch [at, at + size) of the file, the whole of one block or the part of the last one
 // that the file holds: true when it is the old text there, or the new text's block followed by
 // the old text where the new one ends inside it.
@@ -24,6 +38,8 @@ bool IsBlockOfEither(const char *data, qint64 at, qint64 size, const QByteArray 
 {
     const qint64 end = at + size;
     if (end <= old.size() && std::memcmp(data, old.constData() + at, size_t(size)) == 0)
+        return true;
+    if (at == EdgeOf(old.size()) && IsEdgeState(data, size, old, newText))
         return true;
     // The new text's whole block, however long the text leaves it, must be there to be proved.
     const qint64 newEnd = std::min(end, newText.size);
@@ -41,14 +57,30 @@ bool IsBlockOfEither(const char *data, qint64 at, qint64 size, const QByteArray 
 
 } // namespace
 
-FileResult DigestBlocks(const FileContent &content, NewTextBlocks *blocks,
+qint64 EdgeOf(qint64 oldSize)
+{
+    return oldSize / kTornWriteBlock * kTornWriteBlock;
+}
+
+FileResult DigestBlocks(const FileContent &content, qint64 oldSize, NewTextBlocks *blocks,
                         const PendingPass &pendingPass)
 {
     blocks->size = content.size();
     blocks->digests.clear();
+    blocks->edge.clear();
+    const qint64 edge = EdgeOf(oldSize);
+    const qint64 edgeEnd =
+        content.size() > oldSize ? std::min(edge + kTornWriteBlock, content.size()) : edge;
+    qint64 at = 0;
     blocks->digests.reserve((content.size() / kTornWriteBlock + 1) * kDigestSize);
     QByteArray partial; // a block begun at the end of one piece and ended in the next
     const FileResult produced = content.produce([&](const char *data, qint64 size) {
+        // The edge's bytes, from whichever pieces hold them.
+        const qint64 from = std::max(at, edge);
+        const qint64 to = std::min(at + size, edgeEnd);
+        if (from < to)
+            blocks->edge.append(data + (from - at), to - from);
+        at += size;
         while (size > 0) {
             if (partial.isEmpty() && size >= kTornWriteBlock) {
                 blocks->digests += Sha256Of(QByteArrayView(data, kTornWriteBlock));
@@ -74,10 +106,10 @@ FileResult DigestBlocks(const FileContent &content, NewTextBlocks *blocks,
     return produced;
 }
 
-NewTextBlocks DigestBlocks(const QByteArray &bytes)
+NewTextBlocks DigestBlocks(const QByteArray &bytes, qint64 oldSize)
 {
     NewTextBlocks blocks;
-    DigestBlocks(FileContent::of(bytes), &blocks);
+    DigestBlocks(FileContent::of(bytes), oldSize, &blocks);
     return blocks;
 }
 

@@ -19,16 +19,25 @@ namespace lumivu
 inline constexpr qint64 kTornWriteBlock = 4096;
 
 // The new text as the proof needs it: its size and the SHA-256 digest of each of its blocks (the
-// last one as long as the text leaves it), one after the other.
+// last one as long as the text leaves it), one after the other; and, where the new text is the
+// longer, its bytes in the block where the old text ends. That block holds, mid-way, the old
+// text's end followed by the new text (the old text put back, the file not yet cut to size), or
+// the start of the new block cut short by the file's old end (a power cut that wrote the block
+// but not the new size): a digest of the whole block proves neither, the bytes prove both.
 struct NewTextBlocks {
     qint64 size = 0;
     QByteArray digests;
+    QByteArray edge;
 };
 
-// The blocks of the content, with a pending-event pass after every piece it comes in.
-FileResult DigestBlocks(const FileContent &content, NewTextBlocks *blocks,
+// Where the block that the old text ends in begins.
+qint64 EdgeOf(qint64 oldSize);
+
+// The blocks of the content, written over an old text of oldSize bytes, with a pending-event pass
+// after every piece it comes in.
+FileResult DigestBlocks(const FileContent &content, qint64 oldSize, NewTextBlocks *blocks,
                         const PendingPass &pendingPass = {});
-NewTextBlocks DigestBlocks(const QByteArray &bytes);
+NewTextBlocks DigestBlocks(const QByteArray &bytes, qint64 oldSize);
 
 // True when the open file, read from its start, is in one of the states a write in place of the
 // new text over `old`, or of `old` back over the new text, passes through.

@@ -60,7 +60,7 @@ QByteArray InPlaceMark::text() const
                       '\n';
     if (newText)
         text += "new " + QByteArray::number(newText->size) + "\nblocks " +
-                newText->digests.toHex() + '\n';
+                newText->digests.toHex() + "\nedge " + newText->edge.toHex() + '\n';
     return text;
 }
 
@@ -70,7 +70,7 @@ std::optional<InPlaceMark> InPlaceMark::parse(const QByteArray &text)
         return std::nullopt;
     const QList<QByteArray> lines = text.chopped(1).split('\n');
     const bool first = lines.size() == 5 && lines[0] == kFirstHeader;
-    if (!first && (lines.size() != 7 || lines[0] != kHeader))
+    if (!first && (lines.size() != 8 || lines[0] != kHeader))
         return std::nullopt;
     InPlaceMark mark;
     const std::optional<QByteArray> copy = Field(lines[1], "copy");
@@ -98,6 +98,7 @@ std::optional<InPlaceMark> InPlaceMark::parse(const QByteArray &text)
         return mark;
     const std::optional<QByteArray> newSize = Field(lines[5], "new");
     const std::optional<QByteArray> blocks = Field(lines[6], "blocks");
+    const std::optional<QByteArray> edge = Field(lines[7], "edge");
     const std::optional<quint64> newBytes = newSize ? Decimal(*newSize) : std::nullopt;
     if (!newBytes || *newBytes > quint64(std::numeric_limits<qint64>::max()) || !blocks ||
         !IsHex(*blocks))
@@ -106,7 +107,16 @@ std::optional<InPlaceMark> InPlaceMark::parse(const QByteArray &text)
     const quint64 count = (*newBytes + kTornWriteBlock - 1) / kTornWriteBlock;
     if (quint64(blocks->size()) != count * 2 * kDigestSize)
         return std::nullopt;
-    mark.newText = NewTextBlocks{qint64(*newBytes), QByteArray::fromHex(*blocks)};
+    // The new text's bytes in the block where the old text ends, where the new text is the longer.
+    const qint64 edgeStart = EdgeOf(mark.copySize);
+    const qint64 edgeSize =
+        qint64(*newBytes) > mark.copySize
+            ? std::min<qint64>(qint64(*newBytes), edgeStart + kTornWriteBlock) - edgeStart
+            : 0;
+    if (!edge || !IsHex(*edge) || edge->size() != 2 * edgeSize)
+        return std::nullopt;
+    mark.newText =
+        NewTextBlocks{qint64(*newBytes), QByteArray::fromHex(*blocks), QByteArray::fromHex(*edge)};
     return mark;
 }
 

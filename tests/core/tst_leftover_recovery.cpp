@@ -114,7 +114,7 @@ QByteArray MarkText(const QString &file, const QByteArray &copyName, const QByte
     mark.copy = copyName;
     mark.copySize = copyBytes.size();
     mark.copySha256 = Sha256Of(copyBytes);
-    mark.newText = DigestBlocks(RewritePageText(copyBytes));
+    mark.newText = DigestBlocks(RewritePageText(copyBytes), copyBytes.size());
     return mark.text();
 }
 
@@ -367,17 +367,22 @@ void TestLeftoverRecovery::markText_data()
     QTest::newRow("short digest") << QByteArray(good).replace(sha, QByteArray(62, 'a')) << false;
     QTest::newRow("two spaces") << QByteArray(good).replace("size 0", "size  0") << false;
 
-    // Version 2 adds the new text's size and one digest for each of its 4 KiB blocks, the last
-    // one perhaps shorter.
+    // Version 2 adds the new text's size, one digest for each of its 4 KiB blocks, the last one
+    // perhaps shorter, and, the new text being the longer, its bytes in the block where the old
+    // text (of 0 bytes here) ends.
     const QByteArray block(64, 'b');
+    const QByteArray edge = "edge " + QByteArray(2 * 4096, 'e') + "\n";
     const QByteArray good2 = QByteArray(good).replace("mark 1", "mark 2") + "new 5000\nblocks " +
-                             block + QByteArray(64, 'c') + "\n";
+                             block + QByteArray(64, 'c') + "\n" + edge;
     QTest::newRow("version 2, as written") << good2 << true;
     QTest::newRow("version 2, new text of whole blocks")
         << QByteArray(good2).replace("new 5000", "new 8192") << true;
     QTest::newRow("version 2, empty new text")
-        << QByteArray(good).replace("mark 1", "mark 2") + "new 0\nblocks \n"
+        << QByteArray(good).replace("mark 1", "mark 2") + "new 0\nblocks \nedge \n"
         << true;
+    QTest::newRow("version 2, an edge a byte short")
+        << QByteArray(good2).replace(edge, edge.mid(2)) << false;
+    QTest::newRow("version 2, no edge") << QByteArray(good2).replace(edge, "") << false;
     QTest::newRow("version 2, a block's digest missing")
         << QByteArray(good2).replace(block, "") << false;
     QTest::newRow("version 2, upper-case block digest")

@@ -1492,7 +1492,7 @@ void TestPageEnabler::enablePageAfterAnInterruptedWriteInPlace()
     mark.fileInode = written.st_ino;
     mark.copySize = kPage.size();
     mark.copySha256 = Sha256Of(kPage);
-    mark.newText = DigestBlocks(torn);
+    mark.newText = DigestBlocks(torn, kPage.size());
     WriteFile(dir.filePath(".index.html.lumivu-mark"), mark.text());
 
     const PageResult result = EnablePage(page);

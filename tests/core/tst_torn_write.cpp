@@ -201,15 +201,7 @@ void TestTornWrite::isOurTornWrite()
     // Wherever the descriptor stands, the file is read from its start.
     QCOMPARE(::lseek(fd, 0, SEEK_END), off_t(file.size()));
 
-    const bool told = IsOurTornWrite(fd, old, DigestBlocks(newText));
-
-    // The new text's blocks are proved only by their digests, whole: part of one, cut short by
-    // the file's end or by the old text put back over its start, cannot be told from an edit.
-    QEXPECT_FAIL("longer new text: the new text cut to the old length",
-                 "a new block cut short by the file's end is not proved", Continue);
-    QEXPECT_FAIL("longer new text: the old text put back, not yet cut to size",
-                 "a block of the old text's end and the new text beyond is not proved", Continue);
-    QCOMPARE(told, ours);
+    QCOMPARE(IsOurTornWrite(fd, old, DigestBlocks(newText, old.size())), ours);
 }
 
 void TestTornWrite::writeStoppedAt_data()

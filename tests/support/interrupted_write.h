@@ -24,7 +24,7 @@ inline QString LeaveMarkOfAnInterruptedWrite(const QString &file)
     mark.fileInode = quint64(st.st_ino);
     mark.copySize = copy.size();
     mark.copySha256 = lumivu::Sha256Of(copy);
-    mark.newText = lumivu::DigestBlocks(QByteArray("the new text"));
+    mark.newText = lumivu::DigestBlocks(QByteArray("the new text"), copy.size());
     const QByteArray name = lumivu::LeftoverName{QFile::encodeName(QFileInfo(file).fileName()),
                                                  lumivu::LeftoverName::Role::Mark}
                                 .make();
