@@ -4,6 +4,7 @@
 #include "core/checked_moves.h"
 #include "core/file_primitives.h"
 #include "core/leftover_name.h"
+#include "core/sha256.h"
 #include "core/system_calls.h"
 #include "core/write_mark.h"
 

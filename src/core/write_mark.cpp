@@ -1,8 +1,5 @@
 #include "core/write_mark.h"
 
-#include "core/file_primitives.h"
-
-#include <QCryptographicHash>
 #include <QList>
 
 #include <algorithm>
@@ -84,19 +81,6 @@ std::optional<InPlaceMark> InPlaceMark::parse(const QByteArray &text)
         return std::nullopt;
     mark.copySha256 = QByteArray::fromHex(*sha);
     return mark;
-}
-
-QByteArray Sha256Of(const QByteArray &bytes, const PendingPass &pendingPass)
-{
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    for (qsizetype at = 0; at < bytes.size(); at += file_primitives::kPiece) {
-        hash.addData(
-            QByteArrayView(bytes.constData() + at,
-                           std::min<qsizetype>(bytes.size() - at, file_primitives::kPiece)));
-        if (pendingPass)
-            pendingPass();
-    }
-    return hash.result();
 }
 
 } // namespace lumivu

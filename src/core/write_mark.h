@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/file_io.h"
-
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -30,8 +28,5 @@ struct InPlaceMark {
     // Only a text that text() could have written; nothing for anything else.
     static std::optional<InPlaceMark> parse(const QByteArray &text);
 };
-
-// The SHA-256 digest of bytes, fed in pieces with a pending-event pass after each.
-QByteArray Sha256Of(const QByteArray &bytes, const PendingPass &pendingPass = {});
 
 } // namespace lumivu
