@@ -2,7 +2,8 @@
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-PACKAGES=(cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core xvfb xauth clang-format)
+PACKAGES=(cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev libssl-dev fonts-dejavu-core xvfb xauth
+    clang-format)
 
 install_packages() {
     local missing=()

@@ -32,9 +32,16 @@ void StartWriteBack(int fd, qint64 offset, qint64 size)
     // A small file is left to the final sync, which then has little to do anyway.
     if (offset + size <= 2 * kPiece)
         return;
-    sys::SyncFileRange(fd, offset, size, SYNC_FILE_RANGE_WRITE);
-    if (offset >= kInFlight) {
-        sys::SyncFileRange(fd, offset - kInFlight, size,
+    // Whole pages only: a page the next write fills further would be written to the disk twice,
+    // and waited for twice.
+    const qint64 page = ::sysconf(_SC_PAGESIZE);
+    const qint64 from = offset / page * page;
+    const qint64 to = (offset + size) / page * page;
+    if (to <= from)
+        return;
+    sys::SyncFileRange(fd, from, to - from, SYNC_FILE_RANGE_WRITE);
+    if (from >= kInFlight) {
+        sys::SyncFileRange(fd, from - kInFlight, to - from,
                            SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
                                SYNC_FILE_RANGE_WAIT_AFTER);
     }
@@ -260,7 +267,10 @@ FileResult WriteAll(int fd, const char *data, qint64 size, const PendingPass &pe
     const off_t start = ::lseek(fd, 0, SEEK_CUR);
     qint64 offset = start < 0 ? -1 : qint64(start);
     while (size > 0) {
-        const qint64 piece = std::min(size, kPiece);
+        // A rest shorter than a piece goes out with the piece before it: a producer's piece a
+        // little over a megabyte is one write, not a megabyte and a sliver, each with its own
+        // write-back and pass.
+        const qint64 piece = size < 2 * kPiece ? size : kPiece;
         for (qint64 done = 0; done < piece;) {
             const ssize_t written = sys::Write(fd, data + done, size_t(piece - done));
             if (written < 0) {

@@ -5,6 +5,7 @@
 #include "core/file_primitives.h"
 #include "core/file_rights.h"
 #include "core/leftover_name.h"
+#include "core/sha256.h"
 #include "core/staged_file.h"
 #include "core/system_calls.h"
 #include "core/torn_write.h"

@@ -6,6 +6,7 @@
 #include "core/file_primitives.h"
 #include "core/found_file.h"
 #include "core/leftover_name.h"
+#include "core/sha256.h"
 #include "core/torn_write.h"
 #include "core/write_lease.h"
 #include "core/write_mark.h"

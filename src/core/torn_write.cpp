@@ -1,8 +1,8 @@
 #include "core/torn_write.h"
 
 #include "core/file_primitives.h"
+#include "core/sha256.h"
 #include "core/system_calls.h"
-#include "core/write_mark.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,8 +13,6 @@ namespace lumivu
 
 namespace
 {
-
-constexpr qsizetype kDigestSize = 32;
 
 // The block where the old text ends, in the states only its bytes prove: the start of the new
 // text's block, cut short anywhere; or the old text's end followed by the new text's bytes.
@@ -46,9 +44,9 @@ bool IsBlockOfEither(const char *data, qint64 at, qint64 size, const QByteArray 
     if (newEnd <= at || newEnd != std::min(at + kTornWriteBlock, newText.size))
         return false;
     const qint64 index = at / kTornWriteBlock;
-    if ((index + 1) * kDigestSize > newText.digests.size() ||
+    if ((index + 1) * kSha256Size > newText.digests.size() ||
         Sha256Of(QByteArrayView(data, newEnd - at)) !=
-            QByteArrayView(newText.digests.constData() + index * kDigestSize, kDigestSize))
+            QByteArrayView(newText.digests.constData() + index * kSha256Size, kSha256Size))
         return false;
     return end == newEnd ||
            (end <= old.size() &&
@@ -72,7 +70,7 @@ FileResult DigestBlocks(const FileContent &content, qint64 oldSize, NewTextBlock
     const qint64 edgeEnd =
         content.size() > oldSize ? std::min(edge + kTornWriteBlock, content.size()) : edge;
     qint64 at = 0;
-    blocks->digests.reserve((content.size() / kTornWriteBlock + 1) * kDigestSize);
+    blocks->digests.reserve((content.size() / kTornWriteBlock + 1) * kSha256Size);
     QByteArray partial; // a block begun at the end of one piece and ended in the next
     const FileResult produced = content.produce([&](const char *data, qint64 size) {
         // The edge's bytes, from whichever pieces hold them.

@@ -1,8 +1,7 @@
 #include "core/write_mark.h"
 
-#include "core/file_primitives.h"
+#include "core/sha256.h"
 
-#include <QCryptographicHash>
 #include <QList>
 
 #include <algorithm>
@@ -16,7 +15,6 @@ namespace
 
 const QByteArray kHeader = "lumivu-mark 2";
 const QByteArray kFirstHeader = "lumivu-mark 1";
-constexpr qsizetype kDigestSize = 32;
 
 // Decimal digits as make() writes them: no sign, no leading zero, no more than fit.
 std::optional<quint64> Decimal(const QByteArray &text)
@@ -91,7 +89,7 @@ std::optional<InPlaceMark> InPlaceMark::parse(const QByteArray &text)
     mark.fileDevice = *device;
     mark.fileInode = *inode;
     mark.copySize = qint64(*bytes);
-    if (sha->size() != 2 * kDigestSize || !IsHex(*sha))
+    if (sha->size() != 2 * kSha256Size || !IsHex(*sha))
         return std::nullopt;
     mark.copySha256 = QByteArray::fromHex(*sha);
     if (first)
@@ -105,7 +103,7 @@ std::optional<InPlaceMark> InPlaceMark::parse(const QByteArray &text)
         return std::nullopt;
     // One digest for every block the new text has, the last one perhaps shorter.
     const quint64 count = (*newBytes + kTornWriteBlock - 1) / kTornWriteBlock;
-    if (quint64(blocks->size()) != count * 2 * kDigestSize)
+    if (quint64(blocks->size()) != count * 2 * kSha256Size)
         return std::nullopt;
     // The new text's bytes in the block where the old text ends, where the new text is the longer.
     const qint64 edgeStart = EdgeOf(mark.copySize);
@@ -118,24 +116,6 @@ std::optional<InPlaceMark> InPlaceMark::parse(const QByteArray &text)
     mark.newText =
         NewTextBlocks{qint64(*newBytes), QByteArray::fromHex(*blocks), QByteArray::fromHex(*edge)};
     return mark;
-}
-
-QByteArray Sha256Of(const QByteArray &bytes, const PendingPass &pendingPass)
-{
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    for (qsizetype at = 0; at < bytes.size(); at += file_primitives::kPiece) {
-        hash.addData(
-            QByteArrayView(bytes.constData() + at,
-                           std::min<qsizetype>(bytes.size() - at, file_primitives::kPiece)));
-        if (pendingPass)
-            pendingPass();
-    }
-    return hash.result();
-}
-
-QByteArray Sha256Of(QByteArrayView bytes)
-{
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
 }
 
 } // namespace lumivu

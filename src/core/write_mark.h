@@ -39,8 +39,4 @@ struct InPlaceMark {
     static std::optional<InPlaceMark> parse(const QByteArray &text);
 };
 
-// The SHA-256 digest of bytes, fed in pieces with a pending-event pass after each.
-QByteArray Sha256Of(const QByteArray &bytes, const PendingPass &pendingPass = {});
-QByteArray Sha256Of(QByteArrayView bytes);
-
 } // namespace lumivu

@@ -2,6 +2,7 @@
 #include "core/leftover_recovery.h"
 #include "core/page_enabler.h"
 #include "core/photo_feed.h"
+#include "core/sha256.h"
 #include "core/system_calls.h"
 #include "core/work_folders.h"
 #include "core/write_mark.h"

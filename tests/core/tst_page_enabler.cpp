@@ -1,6 +1,7 @@
 #include "core/folder_lock.h"
 #include "core/leftover_recovery.h"
 #include "core/page_enabler.h"
+#include "core/sha256.h"
 #include "core/write_mark.h"
 #include "support/full_disk.h"
 #include "support/other_copy.h"

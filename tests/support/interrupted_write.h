@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/leftover_name.h"
+#include "core/sha256.h"
 #include "core/write_mark.h"
 #include "support/file_bytes.h"
 
