@@ -211,6 +211,22 @@ QString KeepDisplacedFile(const WriteRequest &request, const OpenedTarget &targe
             return target.pathOf(Native(naming.name(k)));
         }
     }
+    // No rename at all: a kept name as a second name, where a link can be had, so that the next
+    // run takes the hidden one for a second name of the file's own rather than for a leftover to
+    // drop. Only while the hidden name still holds that file.
+    if (HoldsFile(folder, name, there) &&
+        ClaimFreshName(
+            LeftoverName{target.leaf, LeftoverName::Role::Kept},
+            [&](const QByteArray &fresh) {
+                return sys::LinkAt(folder, name.constData(), folder, fresh.constData(), 0) == 0
+                           ? FileResult{}
+                           : LastError();
+            },
+            &kept)
+            .ok()) {
+        SyncFolder(folder);
+        return target.pathOf(kept);
+    }
     return target.pathOf(name);
 }
 

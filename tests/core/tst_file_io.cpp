@@ -454,14 +454,15 @@ void TestFileIo::anotherProgramsFileIsKeptWhereItCannotGoBack_data()
 
     QTest::newRow("a feed, no move to a kept name: a backup name of its own")
         << "photos.rss" << false << RenamesFailing::ToKeptNames << "^photos\\.rss\\.bak0$" << true;
-    QTest::newRow("a feed, no rename at all: the name it came out under")
+    // Linked to a kept name: the name it came out under would be dropped by the next run.
+    QTest::newRow("a feed, no rename at all: a kept name as a second name")
         << "photos.rss" << false << RenamesFailing::Every
-        << "^\\.photos\\.rss\\.lumivu-swapd[0-9]+-[0-9a-z]+$" << true;
+        << "^\\.photos\\.rss\\.lumivu-kept-[0-9a-z]+$" << true;
     QTest::newRow("a page, no move to a kept name: the page's backup")
         << "index.html" << true << RenamesFailing::ToKeptNames << "^index\\.html\\.bak0$" << false;
-    QTest::newRow("a page, no rename at all: the name it came out under")
+    QTest::newRow("a page, no rename at all: a kept name as a second name")
         << "index.html" << true << RenamesFailing::Every
-        << "^\\.index\\.html\\.lumivu-swapb[0-9]+-[0-9a-z]+$" << true;
+        << "^\\.index\\.html\\.lumivu-kept-[0-9a-z]+$" << true;
 }
 
 // Another program saves by rename right before the exchange, and the exchange back fails: the new
@@ -515,9 +516,13 @@ void TestFileIo::anotherProgramsFileIsKeptWhereItCannotGoBack()
     QVERIFY2(QRegularExpression(keptUnder).match(kept.fileName()).hasMatch(),
              qPrintable(kept.fileName()));
     QCOMPARE(ReadFileBytes(outcome.backupPath), edited);
-    QStringList names{leaf, kept.fileName()};
-    names.sort();
-    QCOMPARE(Names(dir.path()), names);
+    struct stat keptFile;
+    QCOMPARE(::stat(Native(outcome.backupPath).constData(), &keptFile), 0);
+    for (const QString &name : Names(dir.path())) {
+        struct stat st;
+        QCOMPARE(::lstat(Native(dir.filePath(name)).constData(), &st), 0);
+        QVERIFY2(name == leaf || st.st_ino == keptFile.st_ino, qPrintable(name));
+    }
 
     // The next run in the folder finds the hidden name, if it is one, but the other program's
     // text stays, under one name.
@@ -528,11 +533,7 @@ void TestFileIo::anotherProgramsFileIsKeptWhereItCannotGoBack()
         if (ReadFileBytes(dir.filePath(name)) == edited)
             holding << name;
     }
-    QEXPECT_FAIL("a feed, no rename at all: the name it came out under",
-                 "a swap name that holds another file than the new one is taken for the old "
-                 "file, which is dropped where no backup is kept",
-                 Continue);
-    QCOMPARE(holding.size(), 1);
+    QCOMPARE(holding, QStringList{kept.fileName()});
 }
 
 void TestFileIo::replaceKilledAtEveryStep_data()
