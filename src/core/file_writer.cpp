@@ -571,8 +571,8 @@ FileResult WriteMark(const WriteRequest &request, const OpenedTarget &target,
     mark.copySize = request.found.bytes.size();
     mark.copySha256 = Sha256Of(request.found.bytes, request.pendingPass);
     mark.newText = newText;
-    if (FileResult written =
-            WriteHiddenFile(target, LeftoverName::Role::Mark, mark.text(), 0600, {}, markFile);
+    if (FileResult written = WriteHiddenFile(target, LeftoverName::Role::Mark, mark.text(), 0600,
+                                             request.pendingPass, markFile);
         !written.ok())
         return written;
     SyncFolder(target.folder.get());

@@ -61,7 +61,9 @@
 //
 // Another program's file that cannot go back under <leaf> keeps a backup name, or takes
 // .<leaf>.lumivu-kept-<r>, which no run removes, or else a backup name of <leaf>'s own; where
-// every rename fails it stays under its hidden name, and the message says so. Where the file
+// every rename fails it takes a kept name as a second name (the next run then removes only the
+// hidden one), and where no link can be had either it stays under its hidden name. The message
+// says where it is. Where the file
 // system cannot rename without replacing a name, a move that must not replace one is a link and
 // an unlink: a kill between the two leaves the file under both names, and the next run takes the
 // hidden one away. Every hidden file is renamed or removed only while its name still holds the
