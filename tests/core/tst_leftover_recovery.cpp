@@ -6,6 +6,7 @@
 #include "core/system_calls.h"
 #include "core/work_folders.h"
 #include "core/write_mark.h"
+#include "support/acl.h"
 #include "support/as_user.h"
 #include "support/file_bytes.h"
 #include "support/other_program.h"
@@ -241,22 +242,6 @@ constexpr uid_t kOtherWriter = 4243;
 const QString kMarkName = ".index.html.lumivu-mark-r1";
 const QString kCopyName = ".index.html.lumivu-copy-r1";
 const QString kPartName = ".index.html.lumivu-part-r1";
-
-// An access ACL as the system stores it: the owner and `user` may read and write, the group
-// read, others nothing.
-QByteArray AclGivingUserReadWrite(uid_t user)
-{
-    const auto entry = [](quint16 tag, quint16 permissions, quint32 id) {
-        QByteArray bytes(8, '\0');
-        qToLittleEndian(tag, bytes.data());
-        qToLittleEndian(permissions, bytes.data() + 2);
-        qToLittleEndian(id, bytes.data() + 4);
-        return bytes;
-    };
-    constexpr quint32 kNoId = 0xFFFFFFFF;
-    return QByteArray("\x02\0\0\0", 4) + entry(0x01, 6, kNoId) + entry(0x02, 6, quint32(user)) +
-           entry(0x04, 4, kNoId) + entry(0x10, 6, kNoId) + entry(0x20, 0, kNoId);
-}
 
 // Describe, with every attribute a run could change besides: the mode, the group, when the bytes
 // and when the file itself last changed (a rename, a chmod, an ACL set), and the access ACL.

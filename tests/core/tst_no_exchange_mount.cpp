@@ -32,16 +32,6 @@ const std::vector<FailingCalls::Rule> kMount = {
     {"openat:unnamed", EOPNOTSUPP},
 };
 
-// Every file in the folder, hidden ones too: name => content.
-QMap<QString, QByteArray> Files(const QString &folder)
-{
-    QMap<QString, QByteArray> files;
-    const QDir dir(folder);
-    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        files.insert(name, ReadFileBytes(dir.filePath(name)));
-    return files;
-}
-
 QString Listing(const QMap<QString, QByteArray> &files)
 {
     return QStringList(files.keys()).join(", ");
@@ -93,7 +83,7 @@ private slots:
                 text = RewritePageText(text);
                 QCOMPARE(ReadFileBytes(page), text);
             }
-            QCOMPARE(Files(dir.path()).size(), 6); // the page and its five backups
+            QCOMPARE(FilesIn(dir.path()).size(), 6); // the page and its five backups
             return;
         }
         int calls = 0;
@@ -122,12 +112,12 @@ private slots:
                 const QByteArray held = QFileInfo::exists(page) ? ReadFileBytes(page) : kPage;
                 const PageResult next = EnablePage(page);
                 QVERIFY2(next.outcome.kind == OutcomeKind::Done,
-                         qPrintable(where + ": " + Listing(Files(dir.path()))));
+                         qPrintable(where + ": " + Listing(FilesIn(dir.path()))));
                 QVERIFY2(held == kPage || held == RewritePageText(kPage), qPrintable(where));
                 QVERIFY2(ReadFileBytes(page) == RewritePageText(held), qPrintable(where));
                 QVERIFY2(ReadFileBytes(next.outcome.backupPath) == held, qPrintable(where));
                 // No hidden name stays, and every backup holds the page's text from before.
-                QMap<QString, QByteArray> files = Files(dir.path());
+                QMap<QString, QByteArray> files = FilesIn(dir.path());
                 files.remove("index.html");
                 for (auto it = files.cbegin(); it != files.cend(); ++it) {
                     QVERIFY2(it.key().startsWith("index.html.bak"),
@@ -156,7 +146,7 @@ private slots:
                 // The edit is never lost: it is the page, or the page enabled from it with it as
                 // the backup, or it stands where the report says. A page said to be enabled from
                 // the text before the edit keeps the edit in view too.
-                const QMap<QString, QByteArray> files = Files(dir.path());
+                const QMap<QString, QByteArray> files = FilesIn(dir.path());
                 const QByteArray now = ReadFileBytes(page);
                 QVERIFY2(files.values().contains(kEdited) || now == RewritePageText(kEdited),
                          qPrintable(where + ": " + Listing(files)));
@@ -196,8 +186,8 @@ private slots:
                 break;
             const QString where = QStringLiteral("before call %1").arg(nth);
             QVERIFY2(SavePhotoFeed(feed, "the newest feed").ok(),
-                     qPrintable(where + ": " + Listing(Files(dir.path()))));
-            QCOMPARE(Files(dir.path()),
+                     qPrintable(where + ": " + Listing(FilesIn(dir.path()))));
+            QCOMPARE(FilesIn(dir.path()),
                      (QMap<QString, QByteArray>{{"photos.rss", "the newest feed"}}));
             ++calls;
         }

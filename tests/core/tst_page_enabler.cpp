@@ -3,6 +3,7 @@
 #include "core/page_enabler.h"
 #include "core/sha256.h"
 #include "core/write_mark.h"
+#include "support/acl.h"
 #include "support/full_disk.h"
 #include "support/other_copy.h"
 #include "support/other_process.h"
@@ -1322,22 +1323,6 @@ void TestPageEnabler::enablePageLetsEventsRunThroughALargePage()
     QCOMPARE(result.outcome.kind, OutcomeKind::Done);
     // At least one pass for every megabyte read, and one for every megabyte written.
     QVERIFY2(passes >= 2 * kMegabytes, qPrintable(QString::number(passes)));
-}
-
-// An ACL as the system stores it: the owner rw, another user rw, the group r, the mask rw, others
-// nothing.
-QByteArray AclGivingUserReadWrite(uid_t user)
-{
-    const auto entry = [](quint16 tag, quint16 permissions, quint32 id) {
-        QByteArray bytes(8, '\0');
-        qToLittleEndian(tag, bytes.data());
-        qToLittleEndian(permissions, bytes.data() + 2);
-        qToLittleEndian(id, bytes.data() + 4);
-        return bytes;
-    };
-    constexpr quint32 kNoId = 0xFFFFFFFF;
-    return QByteArray("\x02\0\0\0", 4) + entry(0x01, 6, kNoId) + entry(0x02, 6, quint32(user)) +
-           entry(0x04, 4, kNoId) + entry(0x10, 6, kNoId) + entry(0x20, 0, kNoId);
 }
 
 // Every extended attribute of the file, with its value.

@@ -36,19 +36,9 @@ QByteArray Native(const QString &path)
     return QFile::encodeName(path);
 }
 
-// Every file in the folder, hidden ones too: name => content.
-QMap<QString, QByteArray> Files(const QString &folder)
-{
-    QMap<QString, QByteArray> files;
-    const QDir dir(folder);
-    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        files.insert(name, ReadFileBytes(dir.filePath(name)));
-    return files;
-}
-
 QString Listing(const QString &folder)
 {
-    return QStringList(Files(folder).keys()).join(", ");
+    return QStringList(FilesIn(folder).keys()).join(", ");
 }
 
 // index.html in folder, with a second name album.html.
@@ -153,7 +143,7 @@ void TestWriteInPlace::anEditIsNeverLost()
         ++instants;
 
         const QString where = QStringLiteral("an edit before call %1").arg(nth);
-        const QMap<QString, QByteArray> files = Files(dir.path());
+        const QMap<QString, QByteArray> files = FilesIn(dir.path());
         const QByteArray now = files.value("index.html");
         const QByteArray backup = result.outcome.backupPath.isEmpty()
                                       ? QByteArray()
