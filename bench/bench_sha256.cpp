@@ -1,7 +1,7 @@
 // SHA-256 through libcrypto against Qt's own, on a large buffer and on 4 KiB blocks.
 //   cmake --build build --target bench && ./build/bench/bench_sha256
 
-#include "core/sha256.h"
+#include "core/files/sha256.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>

@@ -1,10 +1,10 @@
 #include "core/page_enabler.h"
 
-#include "core/backup_naming.h"
-#include "core/file_io.h"
-#include "core/file_writer.h"
-#include "core/folder_lock.h"
-#include "core/work_folders.h"
+#include "core/files/backup_naming.h"
+#include "core/files/file_io.h"
+#include "core/files/file_writer.h"
+#include "core/files/folder_lock.h"
+#include "core/files/work_folders.h"
 
 #include <QDir>
 #include <QFile>

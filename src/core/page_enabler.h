@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/file_io.h"
+#include "core/files/file_io.h"
+#include "core/files/work_folders.h"
 #include "core/outcome.h"
-#include "core/work_folders.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "core/photo_feed.h"
 
-#include "core/file_writer.h"
-#include "core/folder_lock.h"
-#include "core/work_folders.h"
+#include "core/files/file_writer.h"
+#include "core/files/folder_lock.h"
+#include "core/files/work_folders.h"
 
 #include <QFileInfo>
 #include <QList>

@@ -1,5 +1,5 @@
-#include "core/folder_lock.h"
-#include "core/leftover_name.h"
+#include "core/files/folder_lock.h"
+#include "core/files/leftover_name.h"
 #include "core/photo_feed.h"
 #include "framework/edit_field.h"
 #include "framework/pending_events.h"

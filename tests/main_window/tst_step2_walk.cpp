@@ -1,5 +1,5 @@
-#include "core/folder_lock.h"
-#include "core/leftover_name.h"
+#include "core/files/folder_lock.h"
+#include "core/files/leftover_name.h"
 #include "core/page_enabler.h"
 #include "framework/listbox.h"
 #include "framework/pending_events.h"

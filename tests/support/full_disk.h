@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/system_calls.h"
+#include "core/files/system_calls.h"
 
 #include <QtGlobal>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/leftover_name.h"
-#include "core/sha256.h"
-#include "core/write_mark.h"
+#include "core/files/leftover_name.h"
+#include "core/files/sha256.h"
+#include "core/files/write_mark.h"
 #include "support/file_bytes.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "support/system_call_faults.h"
 
-#include "core/system_calls.h"
+#include "core/files/system_calls.h"
 
 #include <cerrno>
 #include <map>

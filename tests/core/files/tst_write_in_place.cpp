@@ -1,0 +1,304 @@
+#include "core/files/system_calls.h"
+#include "core/page_enabler.h"
+#include "core/photo_feed.h"
+#include "support/file_bytes.h"
+#include "support/other_program.h"
+#include "support/system_call_faults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <optional>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+using namespace lumivu;
+
+// A page with a second name is written in place: its own file is written over, after a copy and
+// a mark beside it. Another program that saves the page in place meanwhile, or after a kill, never
+// loses its text.
+namespace
+{
+
+const QByteArray kPage = "<html>\n<head><title>Album</title></head>\n<body>\n<p>Photos</p>\n"
+                         "</body>\n</html>\n";
+// The same size, so that nothing but the bytes tells.
+const QByteArray kEdited = QByteArray(kPage).replace("Photos", "Images");
+
+QByteArray Native(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+QString Listing(const QString &folder)
+{
+    return QStringList(FilesIn(folder).keys()).join(", ");
+}
+
+// index.html in folder, with a second name album.html.
+bool MakePageWithTwoNames(const QString &folder)
+{
+    return WriteFileBytes(folder + "/index.html", kPage) &&
+           ::link(Native(folder + "/index.html").constData(),
+                  Native(folder + "/album.html").constData()) == 0;
+}
+
+enum class Mount { Local, WithoutLeases };
+
+constexpr uid_t kOwner = 4242;
+
+// A file capability as the system stores it (revision 2): CAP_NET_BIND_SERVICE permitted.
+QByteArray NetBindCapability()
+{
+    QByteArray value(20, '\0');
+    const quint32 words[5] = {0x02000000, 1u << 10, 0, 0, 0};
+    for (int i = 0; i < 5; ++i) {
+        for (int b = 0; b < 4; ++b)
+            value[4 * i + b] = char((words[i] >> (8 * b)) & 0xFF);
+    }
+    return value;
+}
+
+QByteArray Capability(const QString &path)
+{
+    char value[64];
+    const ssize_t size =
+        ::getxattr(Native(path).constData(), "security.capability", value, sizeof value);
+    return size < 0 ? QByteArray() : QByteArray(value, size);
+}
+
+} // namespace
+
+class TestWriteInPlace : public QObject
+{
+    Q_OBJECT
+private slots:
+    void anEditIsNeverLost_data();
+    void anEditIsNeverLost();
+    void anEditAfterAKillIsNeverRevertedByTheNextRun_data();
+    void anEditAfterAKillIsNeverRevertedByTheNextRun();
+    void capabilitiesStay_data();
+    void capabilitiesStay();
+};
+
+void TestWriteInPlace::anEditIsNeverLost_data()
+{
+    QTest::addColumn<Mount>("mount");
+    QTest::newRow("local disk: the lease holds the editor off") << Mount::Local;
+    QTest::newRow("a mount without leases (FUSE, network)") << Mount::WithoutLeases;
+}
+
+// Another program saves the page in place right before every call of one enable, in turn.
+void TestWriteInPlace::anEditIsNeverLost()
+{
+    QFETCH(Mount, mount);
+    std::optional<FailingCalls> noLeases;
+    if (mount == Mount::WithoutLeases)
+        noLeases.emplace(std::initializer_list<FailingCalls::Rule>{{"fcntl:lease", EINVAL}});
+    int instants = 0;
+    int heldOff = 0;
+    int unseen = 0;
+    for (int nth = 1;; ++nth) {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(MakePageWithTwoNames(dir.path()));
+        const QString page = dir.filePath("index.html");
+        struct stat st;
+        QCOMPARE(::stat(Native(page).constData(), &st), 0);
+        // What the cache holds lives from one run to the next, not from one folder to another
+        // that may reuse its numbers.
+        std::optional<StaleAttributes> cache;
+        if (mount == Mount::WithoutLeases)
+            cache.emplace();
+
+        // The call the editor saves before, and whether it acts on the page itself: from the last
+        // look at the page (right after its lease is asked for) to the read-back, only a lease
+        // keeps an edit from being written over unseen.
+        std::optional<EditorInAnotherProcess> editor;
+        bool onThePage = false;
+        std::string lastCall;
+        int count = 0;
+        lumivu::system_calls_testing::SetCallObserver(
+            [&](const lumivu::system_calls_testing::ObservedCall &call) {
+                if (++count != nth)
+                    return;
+                struct stat at;
+                onThePage =
+                    call.name != "fcntl" && ::fstat(call.fd, &at) == 0 && at.st_ino == st.st_ino;
+                lastCall = std::string(call.name);
+                editor.emplace(page, kEdited);
+            });
+        const PageResult result = EnablePage(page);
+        lumivu::system_calls_testing::SetCallObserver({});
+        if (!editor)
+            break;
+        editor->wait();
+        QVERIFY(!editor->failed());
+        ++instants;
+
+        const QString where = QStringLiteral("an edit before call %1").arg(nth);
+        const QMap<QString, QByteArray> files = FilesIn(dir.path());
+        const QByteArray now = files.value("index.html");
+        const QByteArray backup = result.outcome.backupPath.isEmpty()
+                                      ? QByteArray()
+                                      : ReadFileBytes(result.outcome.backupPath);
+        // The second name always shows the page.
+        QVERIFY2(files.value("album.html") == now, qPrintable(where));
+        if (editor->heldOff()) {
+            // Held off by the lease until the page was written: its save came after.
+            ++heldOff;
+            QVERIFY2(result.outcome.kind == OutcomeKind::Done, qPrintable(where));
+            QVERIFY2(now == kEdited && backup == kPage, qPrintable(where));
+            continue;
+        }
+        if (!files.values().contains(kEdited) && now != RewritePageText(kEdited)) {
+            // Lost, or written over in part: only ever where no lease could be had, between the
+            // last look and the read-back.
+            QVERIFY2(mount == Mount::WithoutLeases && onThePage,
+                     qPrintable(where + " (" + QString::fromStdString(lastCall) + "), kind " +
+                                QString::number(int(result.outcome.kind)) + ": " +
+                                Listing(dir.path()) + " now " + now));
+            ++unseen;
+            continue;
+        }
+        switch (result.outcome.kind) {
+        case OutcomeKind::Done:
+            // Enabled from the edit, or the edit came after the write.
+            QVERIFY2((now == RewritePageText(kEdited) && backup == kEdited) ||
+                         (now == kEdited && backup == kPage),
+                     qPrintable(where + ": " + now));
+            break;
+        case OutcomeKind::ChangedMeanwhile:
+        case OutcomeKind::WrittenMeanwhile:
+            // Left as the other program saved it, and never said to be enabled.
+            QVERIFY2(now == kEdited, qPrintable(where));
+            break;
+        default:
+            QFAIL(qPrintable(where + ": kind " + QString::number(int(result.outcome.kind))));
+        }
+        // Nothing hidden stays.
+        for (const QString &name : files.keys())
+            QVERIFY2(!name.contains(".lumivu-"), qPrintable(where + ": " + name));
+    }
+    qInfo("%d instants, %d held off by a lease, %d unseen", instants, heldOff, unseen);
+    QVERIFY(instants >= 15);
+    if (mount == Mount::Local)
+        QCOMPARE(unseen, 0);
+    QCOMPARE(heldOff > 0, mount == Mount::Local);
+}
+
+void TestWriteInPlace::anEditAfterAKillIsNeverRevertedByTheNextRun_data()
+{
+    QTest::addColumn<bool>("anotherUsersPage");
+    QTest::addColumn<Mount>("mount");
+    QTest::newRow("the user's own page") << false << Mount::Local;
+    QTest::newRow("another user's page, enabled by root") << true << Mount::Local;
+    QTest::newRow("the user's own page, a mount without leases") << false << Mount::WithoutLeases;
+}
+
+// A run killed before every call in turn, then another program's save in place, then the next
+// run: the save is never written over, whatever the kill left.
+void TestWriteInPlace::anEditAfterAKillIsNeverRevertedByTheNextRun()
+{
+    QFETCH(bool, anotherUsersPage);
+    QFETCH(Mount, mount);
+    if (anotherUsersPage && ::geteuid() != 0)
+        QSKIP("needs root, to give the page another owner");
+    std::optional<FailingCalls> noLeases;
+    if (mount == Mount::WithoutLeases)
+        noLeases.emplace(std::initializer_list<FailingCalls::Rule>{{"fcntl:lease", EINVAL}});
+    int instants = 0;
+    int editsLeft = 0;
+    int enabledFromEdit = 0;
+    for (int nth = 1;; ++nth) {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(MakePageWithTwoNames(dir.path()));
+        const QString page = dir.filePath("index.html");
+        if (anotherUsersPage) {
+            // In that user's own album folder, open to their group.
+            QCOMPARE(::chown(Native(dir.path()).constData(), kOwner, kOwner), 0);
+            QCOMPARE(::chmod(Native(dir.path()).constData(), 0775), 0);
+            QCOMPARE(::chown(Native(page).constData(), kOwner, kOwner), 0);
+        }
+        std::optional<StaleAttributes> cache;
+        if (mount == Mount::WithoutLeases)
+            cache.emplace();
+        if (RunKilledBeforeCall(nth, [&] { EnablePage(page); }).empty())
+            break;
+        ++instants;
+        const QString where = QStringLiteral("killed before call %1").arg(nth);
+        EditorInAnotherProcess editor(page, kEdited);
+        editor.wait();
+        QVERIFY2(!editor.failed() && !editor.heldOff(), qPrintable(where));
+
+        const PageResult next = EnablePage(page);
+        const QByteArray now = ReadFileBytes(page);
+        const QByteArray backup = next.outcome.backupPath.isEmpty()
+                                      ? QByteArray()
+                                      : ReadFileBytes(next.outcome.backupPath);
+        switch (next.outcome.kind) {
+        case OutcomeKind::Done:
+            // Enabled from the edit, which is its backup.
+            QVERIFY2(now == RewritePageText(kEdited) && backup == kEdited,
+                     qPrintable(where + ": " + Listing(dir.path())));
+            ++enabledFromEdit;
+            break;
+        case OutcomeKind::EditedAfterInterruption:
+            // Left as the other program saved it; the text from before the killed write in view.
+            QVERIFY2(now == kEdited && backup == kPage,
+                     qPrintable(where + ": " + Listing(dir.path())));
+            QVERIFY2(!QFileInfo(next.outcome.backupPath).fileName().startsWith('.'),
+                     qPrintable(where));
+            ++editsLeft;
+            break;
+        default:
+            QFAIL(qPrintable(where + ": kind " + QString::number(int(next.outcome.kind)) + ", " +
+                             Listing(dir.path())));
+        }
+        QCOMPARE(ReadFileBytes(dir.filePath("album.html")), now);
+    }
+    qInfo("%d kill instants, %d edits left as saved, %d enabled from the edit", instants, editsLeft,
+          enabledFromEdit);
+    QVERIFY2(instants >= 15, qPrintable(QString::number(instants)));
+}
+
+void TestWriteInPlace::capabilitiesStay_data()
+{
+    QTest::addColumn<bool>("feed");
+    QTest::newRow("a page with a second name") << false;
+    QTest::newRow("a feed with a second name") << true;
+}
+
+// Writing a file clears its capabilities; a file written in place has them set again.
+void TestWriteInPlace::capabilitiesStay()
+{
+    QFETCH(bool, feed);
+    if (::geteuid() != 0)
+        QSKIP("needs root, to set a file capability");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(MakePageWithTwoNames(dir.path()));
+    const QString path = dir.filePath("index.html");
+    const QByteArray capability = NetBindCapability();
+    if (::setxattr(Native(path).constData(), "security.capability", capability.constData(),
+                   size_t(capability.size()), 0) != 0)
+        QSKIP("the test folder's file system takes no capabilities");
+
+    const Outcome outcome =
+        feed ? SavePhotoFeed(path, "<rss>the new feed</rss>\n") : EnablePage(path).outcome;
+
+    QCOMPARE(outcome.kind, OutcomeKind::Done);
+    QCOMPARE(ReadFileBytes(path),
+             feed ? QByteArray("<rss>the new feed</rss>\n") : RewritePageText(kPage));
+    QCOMPARE(Capability(path), capability);
+}
+
+QTEST_GUILESS_MAIN(TestWriteInPlace)
+#include "tst_write_in_place.moc"
