@@ -59,21 +59,36 @@
 //   A failure, or a read-back that finds other bytes, puts the old content back on the spot in
 //   the same way, and only then; another program's text is left, with the copy in view.
 //
+// A removal (of the old file where it is dropped, of a hidden copy or a mark) first gives the file
+// a fresh name of its own, .<leaf>.lumivu-drop-<r>, checks it there, then unlinks it:
+//   after the rename: the drop name holds the file: removed.
+//
+// What the next run acts on (leftover_recovery.h): only a file it opened itself under such a name
+// and proved its own: a regular file that only a trusted owner could have written (the user, and
+// for root the folder's owner too; no write for group or others, no ACL entry granting it), with
+// one name or a second name of its own. An old file that came out of its place is only ever moved
+// into view, so for it a trusted owner's file with such names is enough. Anything else is left as
+// it is. In a folder no run can lock (a file system without advisory locks), only what has not
+// changed for an hour is touched: another copy may be at work there.
+//
 // Another program's file that cannot go back under <leaf> keeps a backup name, or takes
 // .<leaf>.lumivu-kept-<r>, which no run removes, or else a backup name of <leaf>'s own; where
 // every rename fails it takes a kept name as a second name (the next run then removes only the
 // hidden one), and where no link can be had either it stays under its hidden name. The message
-// says where it is. Where the file
-// system cannot rename without replacing a name, a move that must not replace one is a link and
-// an unlink: a kill between the two leaves the file under both names, and the next run takes the
-// hidden one away. Every hidden file is renamed or removed only while its name still holds the
-// file checked (checked_moves.h).
+// says where it is. Where the file system cannot rename without replacing a name, a move that must
+// not replace one is a link and an unlink: a kill between the two leaves the file under both
+// names, and the next run takes the hidden one away. Every hidden file is renamed or removed only
+// while its name still holds the file checked (checked_moves.h).
 //
 // Known limits: another program writing the file in place at the very moment it is read is not
-// seen. Where no lease can be had (a FUSE or network mount, another user's file for a user who is
-// not root, a file open in another program), an edit saved in place between the last check and
-// the read-back of a write in place is not held off: it is seen by the read-back, and left, unless
-// the write or the cut to size comes after it and covers it.
+// seen. A hidden file that others could write (a group-writable page's staged file, killed after
+// it took the page's mode and before its name) is never taken for ours: it stays. A page name
+// whose hidden names keep only part of it, moved aside by a kill, is found again only by a run
+// that writes that page (or its first page in the folder, for a walk). Where no lease can be had
+// (a FUSE or network mount, another user's file for a user who is not root, a file open in
+// another program), an edit saved in place between the last check and the read-back of a write in
+// place is not held off: it is seen by the read-back, and left, unless the write or the cut to
+// size comes after it and covers it.
 namespace lumivu
 {
 
