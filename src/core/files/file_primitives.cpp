@@ -300,6 +300,35 @@ FileResult WriteContent(int fd, const FileContent &content, const PendingPass &p
         [&](const char *data, qint64 size) { return WriteAll(fd, data, size, pendingPass); });
 }
 
+FileResult WriteContentInBlocks(int fd, const FileContent &content, qint64 block,
+                                const PendingPass &pendingPass)
+{
+    // What a piece leaves of a block waits for the next piece.
+    QByteArray rest;
+    rest.reserve(block);
+    const FileResult produced = content.produce([&](const char *data, qint64 size) {
+        if (!rest.isEmpty()) {
+            const qint64 taken = std::min(size, block - rest.size());
+            rest.append(data, taken);
+            data += taken;
+            size -= taken;
+            if (rest.size() < block)
+                return FileResult{};
+            if (FileResult written = WriteAll(fd, rest.constData(), rest.size(), {}); !written.ok())
+                return written;
+            rest.clear();
+        }
+        const qint64 whole = size / block * block;
+        if (FileResult written = WriteAll(fd, data, whole, pendingPass); !written.ok())
+            return written;
+        rest.append(data + whole, size - whole);
+        return FileResult{};
+    });
+    if (!produced.ok() || rest.isEmpty())
+        return produced;
+    return WriteAll(fd, rest.constData(), rest.size(), pendingPass);
+}
+
 FileResult ReadSome(int fd, char *data, qint64 size, qint64 *got)
 {
     *got = 0;

@@ -92,6 +92,11 @@ FileResult MoveToFreshName(int folder, const QByteArray &from, const QByteArray 
 // fills up) is continued, so that the next one reports why.
 FileResult WriteAll(int fd, const char *data, qint64 size, const PendingPass &pendingPass = {});
 FileResult WriteContent(int fd, const FileContent &content, const PendingPass &pendingPass);
+// The same from the start of the file, with every write but the last ending where a block of
+// `block` bytes ends, whatever pieces the content comes in: a kill between two writes cuts the
+// file only there.
+FileResult WriteContentInBlocks(int fd, const FileContent &content, qint64 block,
+                                const PendingPass &pendingPass);
 
 // Reads up to size bytes, fewer only at the end of the file.
 FileResult ReadSome(int fd, char *data, qint64 size, qint64 *got);

@@ -201,7 +201,7 @@ FileResult WriteOver(const WriteRequest &request, const OpenedTarget &target, in
     StoppedAt stopped{0, found.size};
     FileResult status = ::lseek(fd, 0, SEEK_SET) == 0 ? FileResult{} : LastError();
     if (status.ok()) {
-        status = WriteContent(fd, request.content, request.pendingPass);
+        status = WriteContentInBlocks(fd, request.content, kTornWriteBlock, request.pendingPass);
         const off_t reached = ::lseek(fd, 0, SEEK_CUR);
         stopped.cut = std::max<qint64>(reached, 0);
         stopped.size = std::max(found.size, stopped.cut);

@@ -15,7 +15,8 @@ namespace
 {
 
 // The block where the old text ends, in the states only its bytes prove: the start of the new
-// text's block, cut short anywhere; or the old text's end followed by the new text's bytes.
+// text's block, cut short by the file's end; or the old text's end followed by the new text's
+// bytes.
 bool IsEdgeState(const char *data, qint64 size, const QByteArray &old, const NewTextBlocks &newText)
 {
     const QByteArray &edge = newText.edge;
@@ -135,8 +136,10 @@ bool IsOurTornWrite(int fd, const QByteArray &old, const NewTextBlocks &newText,
         at += got;
         if (pendingPass)
             pendingPass();
+        // Between the two lengths, the file grows only by whole blocks of a write.
         if (got < want)
-            return at >= shortest && at <= longest;
+            return at >= shortest && at <= longest &&
+                   (at == old.size() || at == newText.size || at % kTornWriteBlock == 0);
     }
 }
 

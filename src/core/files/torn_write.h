@@ -6,13 +6,15 @@
 #include <QtGlobal>
 
 // The states a write in place passes through, so that a file found in one of them can be told
-// from another program's text. The write puts the new text over the old from the start, in pieces
-// that a kill or a full disk cuts only where a 4 KiB page of the system's cache ends, then cuts
-// the file to the new size; putting the old text back does the same the other way. At every
-// moment, then, each 4 KiB block of the file is the old text at its offset or the new one (where
-// the new text ends inside the block, followed by the old), and the file is no shorter than the
-// shorter text and no longer than the longer. A power cut that writes the blocks out of order
-// still leaves that. Anything else was written by another program.
+// from another program's text. The write puts the new text over the old from the start, in
+// writes that each end where a 4 KiB block ends (but the last), and that a kill or a full disk
+// cuts only where a page of the system's cache ends; then it cuts the file to the new size.
+// Putting the old text back does the same the other way. At every moment, then, each 4 KiB block
+// of the file is the old text at its offset or the new one (where the new text ends inside the
+// block, followed by the old), and the file is as long as one of the texts, or as long as a whole
+// number of blocks between the two. A power cut that writes the blocks out of order still leaves
+// that. Anything else was written by another program. (The writer, which knows where its own
+// write stopped, also knows a cut inside a block: WriteStoppedAt.)
 namespace lumivu
 {
 

@@ -109,6 +109,8 @@ void TestTornWrite::isOurTornWrite_data()
         row("another program's text of the new length", edit.left(longer.size()), false);
         row("the old text short of its last byte", old.chopped(1), false);
         row("the new text and one byte more", longer + 'x', false);
+        // The file grows past the old end only by whole blocks of a write.
+        row("the new text cut a few bytes past the old end", longer.left(old.size() + 10), false);
         row("block 1 half new, half old", Over(old, kBlock, longer.mid(kBlock, kBlock / 2)), false);
         row("the new text with one block of neither",
             Over(longer, 2 * kBlock, edit.mid(2 * kBlock, kBlock)), false);
@@ -134,6 +136,9 @@ void TestTornWrite::isOurTornWrite_data()
         row("another program's text of the new length", edit.left(shorter.size()), false);
         row("the old text cut short of the new length", old.left(shorter.size() - 1), false);
         row("the old text and one byte more", old + 'x', false);
+        // Another program's save of a part of the old text, between the two lengths.
+        row("the old text cut inside a block, between the lengths", old.left(3 * kBlock - 100),
+            false);
         row("block 1 half new, half old", Over(old, kBlock, shorter.mid(kBlock, kBlock / 2)),
             false);
         row("the new text with one block of neither",
@@ -175,6 +180,7 @@ void TestTornWrite::isOurTornWrite_data()
         row("empty", QByteArray(), true);
         row("the old text's first two blocks", old.left(2 * kBlock), true);
         row("one byte changed in an old block", WithByteChanged(old, 10), false);
+        row("the old text's first bytes", old.left(5), false);
         row("another program's text", edit.left(kBlock), false);
     }
 }

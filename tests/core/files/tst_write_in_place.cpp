@@ -1,3 +1,5 @@
+#include "core/files/file_writer.h"
+#include "core/files/leftover_recovery.h"
 #include "core/files/system_calls.h"
 #include "core/page_enabler.h"
 #include "core/photo_feed.h"
@@ -85,6 +87,8 @@ private slots:
     void anEditAfterAKillIsNeverRevertedByTheNextRun();
     void capabilitiesStay_data();
     void capabilitiesStay();
+    void aKillBetweenPiecesIsPutBack_data();
+    void aKillBetweenPiecesIsPutBack();
 };
 
 void TestWriteInPlace::anEditIsNeverLost_data()
@@ -298,6 +302,86 @@ void TestWriteInPlace::capabilitiesStay()
     QCOMPARE(ReadFileBytes(path),
              feed ? QByteArray("<rss>the new feed</rss>\n") : RewritePageText(kPage));
     QCOMPARE(Capability(path), capability);
+}
+
+void TestWriteInPlace::aKillBetweenPiecesIsPutBack_data()
+{
+    QTest::addColumn<qint64>("piece");
+    // The page rewrite hands on its head and first snippet alone, then pieces of a megabyte.
+    QTest::newRow("a first piece of 212 bytes") << qint64(212);
+    QTest::newRow("pieces of 5000 bytes") << qint64(5000);
+    QTest::newRow("pieces a few bytes over a megabyte") << qint64((1 << 20) + 7);
+}
+
+// New content that comes in pieces of any size, written over a file with a second name: a kill
+// between two writes leaves a torn file that the next run tells for its own and puts back.
+void TestWriteInPlace::aKillBetweenPiecesIsPutBack()
+{
+    QFETCH(qint64, piece);
+    QByteArray oldText;
+    QByteArray newText;
+    for (int line = 0; oldText.size() < (3 << 20) / 2; ++line)
+        oldText += "old line " + QByteArray::number(line) + '\n';
+    for (int line = 0; newText.size() < (5 << 20) / 2; ++line)
+        newText += "the new line " + QByteArray::number(line) + '\n';
+    const FileContent content(newText.size(), [&](const FileContent::Sink &sink) {
+        for (qint64 at = 0; at < newText.size(); at += piece) {
+            if (FileResult put =
+                    sink(newText.constData() + at, std::min<qint64>(piece, newText.size() - at));
+                !put.ok())
+                return put;
+        }
+        return FileResult{};
+    });
+    const auto write = [&](const QString &path) {
+        FoundFile found;
+        if (FindFile(path, &found).ok())
+            ReplaceFile(found, content);
+    };
+    const auto makeFile = [&](const QTemporaryDir &dir) {
+        const QString path = dir.filePath("photos.rss");
+        return WriteFileBytes(path, oldText) &&
+               ::link(Native(path).constData(), Native(dir.filePath("other.rss")).constData()) == 0;
+    };
+    int writes = 0;
+    // The first writes, where a piece's rest waits for the next, and one further on.
+    for (const int nth : {1, 2, 3, 4, 100}) {
+        // Where the nth write on the file itself comes among every call, from a run not killed.
+        int at = 0;
+        {
+            QTemporaryDir dry;
+            QVERIFY(dry.isValid() && makeFile(dry));
+            struct stat st;
+            QCOMPARE(::stat(Native(dry.filePath("photos.rss")).constData(), &st), 0);
+            int count = 0;
+            int fileWrites = 0;
+            system_calls_testing::SetCallObserver(
+                [&](const system_calls_testing::ObservedCall &call) {
+                    ++count;
+                    struct stat on;
+                    if (at == 0 && call.name == "write" && ::fstat(call.fd, &on) == 0 &&
+                        on.st_ino == st.st_ino && ++fileWrites == nth)
+                        at = count;
+                });
+            write(dry.filePath("photos.rss"));
+            system_calls_testing::SetCallObserver({});
+        }
+        if (at == 0)
+            break;
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid() && makeFile(dir));
+        const QString path = dir.filePath("photos.rss");
+        QVERIFY(!RunKilledBeforeCall(at, [&] { write(path); }).empty());
+        ++writes;
+        const QString where = QStringLiteral("killed before write %1 on the file").arg(nth);
+
+        const Recovered recovered = RecoverLeftovers(dir.path());
+        QVERIFY2(recovered.lost.isEmpty() && recovered.editsKept.empty(), qPrintable(where));
+        QVERIFY2(ReadFileBytes(path) == oldText, qPrintable(where));
+        QVERIFY2(ReadFileBytes(dir.filePath("other.rss")) == oldText, qPrintable(where));
+        QCOMPARE(FilesIn(dir.path()).size(), 2);
+    }
+    QVERIFY2(writes >= 2, qPrintable(QString::number(writes)));
 }
 
 QTEST_GUILESS_MAIN(TestWriteInPlace)
