@@ -41,6 +41,8 @@ enum class OutcomeKind {
     EditedAfterInterruption, // an earlier write in place was interrupted, and another program
                              // wrote the file since: left as it is; backupPath holds the text
                              // from before the interrupted write
+    InterruptedByAnotherRun, // another run's write in place was interrupted, or may still be under
+                             // way, and is not this run's to put right: left alone
     kCount                   // not a kind: the number of kinds
 };
 

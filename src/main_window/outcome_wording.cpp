@@ -122,6 +122,12 @@ constexpr Row kRows[] = {
                        "interrupted, and another program has written the file since, so it was "
                        "left as it is. Its content from before is in \"{backup}\".\nPlease try "
                        "again."},
+    {.kind = OutcomeKind::InterruptedByAnotherRun,
+     .page = "another run's write of this page was interrupted or is still under way, and is not "
+             "this run's to put right; left as it is",
+     .feed = "The feed was not saved as \"{place}\": another run's save of this file was "
+             "interrupted or is still under way, and is not this run's to put right, so the file "
+             "was left as it is."},
 };
 
 constexpr bool RowsInKindOrder()

@@ -4,6 +4,9 @@
 #include "core/files/leftover_name.h"
 #include "core/files/system_calls.h"
 
+#include <QFile>
+
+#include <climits>
 #include <fcntl.h>
 
 namespace lumivu
@@ -42,6 +45,28 @@ FileResult MoveToFreeBackupName(int folder, const QByteArray &name, int toFolder
         return moved.error() == EEXIST;
     });
     return moved;
+}
+
+std::optional<QByteArray> KeepForGood(int folder, const QByteArray &name, const QByteArray &leaf,
+                                      const FileIdentity &checked)
+{
+    const BackupNaming naming(QFile::decodeName(leaf));
+    qint64 k = 0;
+    QByteArray kept;
+    if (Native(naming.name(0)).size() <= NAME_MAX &&
+        MoveToFreeBackupName(folder, name, folder, naming, 0, checked, &k).ok()) {
+        kept = Native(naming.name(k));
+    } else if (!ClaimFreshName(
+                    LeftoverName{leaf, LeftoverName::Role::Kept},
+                    [&](const QByteArray &fresh) {
+                        return MoveChecked(folder, name, folder, fresh, checked, true);
+                    },
+                    &kept)
+                    .ok()) {
+        return std::nullopt;
+    }
+    SyncFolder(folder);
+    return kept;
 }
 
 void RemoveChecked(int folder, const QByteArray &name, const QByteArray &leaf,

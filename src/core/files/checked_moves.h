@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 
+#include <optional>
+
 // Renames and removals of a file that was checked: in a folder others can write, a name can be
 // given to another file at any moment, so the name is confirmed to hold the checked file right
 // before the act, and the file under its new name is checked on a descriptor after it; what is not
@@ -27,6 +29,13 @@ FileResult MoveChecked(int folder, const QByteArray &name, int toFolder, const Q
 FileResult MoveToFreeBackupName(int folder, const QByteArray &name, int toFolder,
                                 const BackupNaming &naming, qint64 first,
                                 const FileIdentity &checked, qint64 *taken);
+
+// The checked file under `name` in folder kept for good: it takes the first free backup name of
+// `leaf`, or where none can be had (a name too long for one, a rename refused), a fresh kept name
+// of `leaf`'s, which no run removes. The name it took, synced with the folder; nothing when it
+// stays where it is.
+std::optional<QByteArray> KeepForGood(int folder, const QByteArray &name, const QByteArray &leaf,
+                                      const FileIdentity &checked);
 
 // Removes the checked file under `name`: it first takes a fresh hidden name of its own (a drop name
 // of `leaf`, which the next run also proves before it removes it) and is checked there, so that

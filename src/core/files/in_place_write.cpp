@@ -228,21 +228,19 @@ FileResult WriteOver(const WriteRequest &request, const OpenedTarget &target, in
 }
 
 // Another program wrote the file while it was written in place: its text stays, and the text
-// from before stays in view, under the backup, or under a backup name of the file's own.
-QString KeepCopyInView(const OpenedTarget &target, InPlaceCopies *copies)
+// from before stays in view, under the backup, or under a name of its own for good (KeepForGood).
+// Nothing where the hidden copy cannot be moved: it then stays with its mark, which keeps it from
+// ever being taken for a leftover.
+std::optional<QString> KeepCopyInView(const OpenedTarget &target, InPlaceCopies *copies)
 {
     if (!copies->backupPath.isEmpty())
         return copies->backupPath;
-    const BackupNaming naming(QFile::decodeName(target.leaf));
-    const int folder = target.folder.get();
-    qint64 k = 0;
-    if (!MoveToFreeBackupName(folder, copies->hidden.name, folder, naming, 0,
-                              copies->hidden.identity, &k)
-             .ok())
-        return target.pathOf(copies->hidden.name);
-    SyncFolder(folder);
+    const std::optional<QByteArray> kept =
+        KeepForGood(target.folder.get(), copies->hidden.name, target.leaf, copies->hidden.identity);
+    if (!kept)
+        return std::nullopt;
     copies->hidden.name.clear();
-    return target.pathOf(Native(naming.name(k)));
+    return target.pathOf(*kept);
 }
 
 } // namespace
@@ -287,9 +285,11 @@ StrategyEnd WriteInPlace(const WriteRequest &request, OpenedTarget &target)
         // The mark stays, and the next run puts the file back from the copy.
         return Finished(written, copies.markedPath(target));
     case FileOutcome::WrittenMeanwhile: {
-        const QString kept = KeepCopyInView(target, &copies);
+        const std::optional<QString> kept = KeepCopyInView(target, &copies);
+        if (!kept)
+            return Finished(written, copies.markedPath(target));
         RemoveMark(target, &markFile, &copies);
-        return Finished(written, kept);
+        return Finished(written, *kept);
     }
     case FileOutcome::Done:
         written = fd.close();

@@ -182,24 +182,55 @@ std::optional<Descriptor> OpenMarkedFile(int folder, const QByteArray &leaf, int
     return file;
 }
 
-// The copy the mark names, read whole: only a file that only a trusted owner could have written,
+// The copy under `name`, read whole: only a file that only a trusted owner could have written,
 // with only names of its own, of the size and digest the mark gives.
-std::optional<QByteArray> ReadMarkedCopy(int folder, const QByteArray &leaf,
-                                         const InPlaceMark &mark, const Trust &trust,
-                                         const PendingPass &pendingPass)
+std::optional<QByteArray> ReadCopy(int folder, const QByteArray &name, const QByteArray &leaf,
+                                   const InPlaceMark &mark, const Trust &trust,
+                                   const PendingPass &pendingPass)
 {
     Descriptor fd;
     FileIdentity copied;
     QByteArray bytes;
-    if (!OpenRegularAt(folder, mark.copy, O_RDONLY, &fd).ok() ||
-        !FreshStat(fd.get(), &copied).ok() || !OnlyTrustedCouldWrite(fd.get(), copied, trust) ||
-        !HasOnlyItsOwnNames(folder, mark.copy, LeftoverName{leaf, LeftoverName::Role::Copy},
-                            copied) ||
+    if (!OpenRegularAt(folder, name, O_RDONLY, &fd).ok() || !FreshStat(fd.get(), &copied).ok() ||
+        !OnlyTrustedCouldWrite(fd.get(), copied, trust) ||
+        !HasOnlyItsOwnNames(folder, name, LeftoverName{leaf, LeftoverName::Role::Copy}, copied) ||
         copied.size != mark.copySize ||
         !ReadAllFrom(fd.get(), copied.size, &bytes, pendingPass).ok() ||
         bytes.size() != mark.copySize || Sha256Of(bytes, pendingPass) != mark.copySha256)
         return std::nullopt;
     return bytes;
+}
+
+// The copy the mark names, read whole, under its name, or where a run killed after it moved the
+// copy into view (a file another program wrote) left it: a backup or a kept name of the leaf.
+// `copy` receives the name it was found under.
+std::optional<QByteArray> ReadMarkedCopy(int folder, const QByteArray &leaf,
+                                         const InPlaceMark &mark, const Trust &trust,
+                                         const PendingPass &pendingPass, QByteArray *copy)
+{
+    *copy = mark.copy;
+    if (std::optional<QByteArray> bytes =
+            ReadCopy(folder, mark.copy, leaf, mark, trust, pendingPass))
+        return bytes;
+    if (FileIdentity there; StatAt(folder, mark.copy, &there).error() != ENOENT)
+        return std::nullopt;
+    const BackupNaming naming(QFile::decodeName(leaf));
+    std::optional<QByteArray> found;
+    ForEachName(folder, [&](const QByteArray &name) {
+        const std::optional<LeftoverName> hidden =
+            name.startsWith('.') ? LeftoverName::parse(name) : std::nullopt;
+        const bool inView =
+            (hidden && hidden->role == LeftoverName::Role::Kept && hidden->leaf == leaf) ||
+            naming.numberOf(QFile::decodeName(name)).has_value();
+        FileIdentity candidate;
+        if (!inView || !StatAt(folder, name, &candidate).ok() || candidate.size != mark.copySize)
+            return true;
+        found = ReadCopy(folder, name, leaf, mark, trust, pendingPass);
+        if (found)
+            *copy = name;
+        return !found;
+    });
+    return found;
 }
 
 // The file written in place put back from the copy its mark names: only from a copy proved ours,
@@ -233,7 +264,8 @@ MarkedFile PutBackFromCopy(int folder, const QByteArray &leaf, const Proved &mar
         (!FileStat(file->get(), &named).ok() || named.ownerId != markFile.identity.ownerId))
         return MarkedFile::NotOurs;
 
-    const std::optional<QByteArray> old = ReadMarkedCopy(folder, leaf, *mark, trust, pendingPass);
+    const std::optional<QByteArray> old =
+        ReadMarkedCopy(folder, leaf, *mark, trust, pendingPass, copy);
     if (!old)
         return MarkedFile::Lost;
     const int fd = file->get();
@@ -250,23 +282,39 @@ MarkedFile PutBackFromCopy(int folder, const QByteArray &leaf, const Proved &mar
                : MarkedFile::Lost;
 }
 
-// A copy whose file another program wrote since takes a backup name, where it has none yet: the
-// text from before stays in view. The name it stands under after.
-QString KeepCopyInView(int folder, const QString &folderPath, const QByteArray &leaf,
-                       const QByteArray &copy, const Trust &trust)
+// A copy whose file another program wrote since, or that is no longer under its name, is kept for
+// good where it is hidden (KeepForGood): the text from before stays in view. The name it stands
+// under after; nothing where a hidden copy of ours could not be moved, and must stay with its mark.
+std::optional<QByteArray> KeepCopyInView(int folder, const QByteArray &leaf, const QByteArray &copy,
+                                         const Trust &trust)
 {
-    const std::optional<LeftoverName> hidden = LeftoverName::parse(copy);
-    const auto pathOf = [&](const QByteArray &name) {
-        return folderPath + '/' + QFile::decodeName(name);
-    };
+    const std::optional<LeftoverName> hidden =
+        copy.startsWith('.') ? LeftoverName::parse(copy) : std::nullopt;
     if (!hidden || hidden->role != LeftoverName::Role::Copy)
-        return pathOf(copy);
+        return copy;
+    // The copy of a long name no file in the folder has: no backup name can be made for it.
+    if (hidden->cut)
+        return std::nullopt;
+    // Not ours, it is no leftover of ours either: it stays as it is.
     const std::optional<Proved> proved = ProveOurs(folder, copy, *hidden, trust, 0);
     if (!proved)
-        return pathOf(copy);
-    const std::optional<QByteArray> backup =
-        MoveToFirstFreeBackup(folder, copy, leaf, proved->identity);
-    return pathOf(backup.value_or(copy));
+        return copy;
+    return KeepForGood(folder, copy, leaf, proved->identity);
+}
+
+// True when the mark under `name`, which this run cannot act on, is another run's that may still be
+// put right: root's, for a run of another user's; or one of this run's own users that is too recent
+// for a folder without locks, where that run may still be at work.
+bool IsMarkOfAnotherRun(int folder, const QByteArray &name, const Trust &trust,
+                        qint64 minimumAgeSeconds)
+{
+    FileIdentity mark;
+    if (!FreshStatAt(folder, name, &mark).ok() || !mark.isRegular())
+        return false;
+    if (mark.ownerId == 0 && trust.self != 0)
+        return true;
+    return minimumAgeSeconds > 0 && trust.owns(mark) &&
+           mark.changedSeconds > qint64(::time(nullptr)) - minimumAgeSeconds;
 }
 
 // The marks, and the files they name: put back, or left as another program wrote them.
@@ -276,30 +324,38 @@ void RecoverMarkedFiles(int folder, const QString &folderPath, const std::vector
                         const PendingPass &pendingPass, Recovered *recovered,
                         QList<QByteArray> *keptCopies)
 {
+    const auto pathOf = [&](const QByteArray &name) {
+        return folderPath + '/' + QFile::decodeName(name);
+    };
     for (const auto &[name, leftover] : marks) {
         const std::optional<Proved> mark =
             ProveOurs(folder, name, leftover, trust, minimumAgeSeconds);
-        if (!mark || !mark->authored)
+        if (!mark || !mark->authored) {
+            if (!leftover.cut && IsMarkOfAnotherRun(folder, name, trust, minimumAgeSeconds))
+                recovered->otherRuns << leftover.leaf;
             continue;
+        }
         QByteArray copy;
-        // A cut leaf that no name in the folder has: the file the mark names is gone.
-        switch (leftover.cut
-                    ? MarkedFile::Gone
-                    : PutBackFromCopy(folder, leftover.leaf, *mark, trust, pendingPass, &copy)) {
+        switch (PutBackFromCopy(folder, leftover.leaf, *mark, trust, pendingPass, &copy)) {
         case MarkedFile::PutBack:
             recovered->putBack << leftover.leaf;
             RemoveChecked(folder, name, leftover.leaf, mark->identity);
             break;
         case MarkedFile::Gone:
-            RemoveChecked(folder, name, leftover.leaf, mark->identity);
-            break;
         case MarkedFile::Edited:
-            recovered->editsKept.emplace_back(
-                leftover.leaf, KeepCopyInView(folder, folderPath, leftover.leaf, copy, trust));
+            // The file the mark names may live on under another name, torn or written since:
+            // the copy stays in view, and the mark goes only once it is.
             keptCopies->append(copy);
-            RemoveChecked(folder, name, leftover.leaf, mark->identity);
+            if (const std::optional<QByteArray> kept =
+                    KeepCopyInView(folder, leftover.leaf, copy, trust)) {
+                recovered->editsKept.emplace_back(leftover.leaf, pathOf(*kept));
+                RemoveChecked(folder, name, leftover.leaf, mark->identity);
+            } else {
+                recovered->editsKept.emplace_back(leftover.leaf, pathOf(copy));
+            }
             break;
         case MarkedFile::NotOurs:
+            recovered->otherRuns << leftover.leaf;
             keptCopies->append(copy);
             break;
         case MarkedFile::Lost:

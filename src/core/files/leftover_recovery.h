@@ -21,6 +21,9 @@ struct Recovered {
     // Files written in place by a killed run and then by another program: that program's text is
     // left as it is, and the text from before now stands under a backup name, given here.
     QList<std::pair<QByteArray, QString>> editsKept;
+    // Files whose interrupted write in place is another run's to put right: root's, for a run of
+    // another user's, or one that may still be at work in a folder without locks.
+    QList<QByteArray> otherRuns;
 };
 
 // Puts right what a killed run left under the hidden names of leftover_name.h in folder:

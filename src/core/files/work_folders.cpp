@@ -95,6 +95,10 @@ Outcome VerdictOn(const QByteArray &leaf, const Recovered &found)
         outcome.kind = OutcomeKind::WriteInterrupted;
         return outcome;
     }
+    if (found.otherRuns.contains(leaf)) {
+        outcome.kind = OutcomeKind::InterruptedByAnotherRun;
+        return outcome;
+    }
     for (const auto &[edited, backupPath] : found.editsKept) {
         if (edited == leaf) {
             outcome.kind = OutcomeKind::EditedAfterInterruption;

@@ -45,7 +45,8 @@ private:
 // why the file must be left alone: another copy kept a folder (FolderInUse), a lock failed
 // (CannotLockFolder), or the file at `target` was being written in place when a run was killed and
 // cannot be put back (WriteInterrupted), or another program has written it since
-// (EditedAfterInterruption, with the backup that holds the text from before).
+// (EditedAfterInterruption, with the backup that holds the text from before), or another run's
+// write of it is not this run's to put right (InterruptedByAnotherRun).
 // `targetPutBack`, when given, tells whether the file at `target` was put back by that; with
 // `recovered`, a folder it holds already is not looked at again, and what could not be put back
 // there, or was written since, is still said; a folder another program kept past the wait is not
