@@ -75,6 +75,50 @@ QByteArray Capability(const QString &path)
     return size < 0 ? QByteArray() : QByteArray(value, size);
 }
 
+// An edit written over the file by another program right before the file's own sync, through the
+// system-call table, so that it happens in a killed child process too.
+system_calls_testing::SystemCalls g_beforeEdit;
+ino_t g_editedFile = 0;
+bool g_edited = false;
+
+int FsyncAfterAnEdit(int fd)
+{
+    struct stat st;
+    if (!g_edited && ::fstat(fd, &st) == 0 && st.st_ino == g_editedFile) {
+        g_edited = true;
+        if (::pwrite(fd, kEdited.constData(), size_t(kEdited.size()), 0) != kEdited.size() ||
+            ::ftruncate(fd, kEdited.size()) != 0)
+            return -1;
+    }
+    return g_beforeEdit.fsync(fd);
+}
+
+// While it lives, the file at path is written over by another program right before its sync.
+class EditBeforeSync
+{
+public:
+    explicit EditBeforeSync(const QString &path)
+    {
+        struct stat st;
+        g_editedFile = ::stat(Native(path).constData(), &st) == 0 ? st.st_ino : 0;
+        g_edited = false;
+        g_beforeEdit = system_calls_testing::SetSystemCalls({});
+        system_calls_testing::SystemCalls calls = g_beforeEdit;
+        calls.fsync = &FsyncAfterAnEdit;
+        system_calls_testing::SetSystemCalls(calls);
+    }
+    ~EditBeforeSync() { system_calls_testing::SetSystemCalls(g_beforeEdit); }
+    EditBeforeSync(const EditBeforeSync &) = delete;
+    EditBeforeSync &operator=(const EditBeforeSync &) = delete;
+};
+
+// What happens to the copy of the text from before.
+enum class CopyFate {
+    KeptName,    // no backup name can be had: a kept name
+    StaysMarked, // no rename at all: it stays hidden with its mark, and the next run moves it
+    FoundInView, // a kill after it took a backup name, before its mark went
+};
+
 } // namespace
 
 class TestWriteInPlace : public QObject
@@ -89,6 +133,11 @@ private slots:
     void capabilitiesStay();
     void aKillBetweenPiecesIsPutBack_data();
     void aKillBetweenPiecesIsPutBack();
+    void theTextFromBeforeIsNeverLost_data();
+    void theTextFromBeforeIsNeverLost();
+    void anotherRunsInterruptedWriteIsLeftAlone_data();
+    void anotherRunsInterruptedWriteIsLeftAlone();
+    void aMarkWhoseNameHoldsAnotherFileKeepsItsCopy();
 };
 
 void TestWriteInPlace::anEditIsNeverLost_data()
@@ -382,6 +431,199 @@ void TestWriteInPlace::aKillBetweenPiecesIsPutBack()
         QCOMPARE(FilesIn(dir.path()).size(), 2);
     }
     QVERIFY2(writes >= 2, qPrintable(QString::number(writes)));
+}
+
+void TestWriteInPlace::theTextFromBeforeIsNeverLost_data()
+{
+    QTest::addColumn<QString>("leaf");
+    QTest::addColumn<CopyFate>("fate");
+    QTest::newRow("a name too long for a backup: a kept name")
+        << QString(248, 'f') + ".rss" << CopyFate::KeptName;
+    QTest::newRow("no rename at all: the copy stays with its mark")
+        << "photos.rss" << CopyFate::StaysMarked;
+    QTest::newRow("killed once the copy took a backup name: the next run finds it")
+        << "photos.rss" << CopyFate::FoundInView;
+}
+
+// A file with a second name is written in place where no lease can be had, and another program
+// writes it right before its sync: its text stays, and the text from before is never lost,
+// wherever its copy can or cannot go.
+void TestWriteInPlace::theTextFromBeforeIsNeverLost()
+{
+    QFETCH(QString, leaf);
+    QFETCH(CopyFate, fate);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(leaf);
+    QVERIFY(WriteFileBytes(path, kPage));
+    QCOMPARE(::link(Native(path).constData(), Native(dir.filePath("other")).constData()), 0);
+    const QByteArray newText = RewritePageText(kPage);
+    const auto write = [&] {
+        FoundFile found;
+        return FindFile(path, &found).ok() ? OutcomeOf(ReplaceFile(found, FileContent::of(newText)))
+                                           : Outcome();
+    };
+    const auto holdsTheOldText = [&] { return FilesIn(dir.path()).values().contains(kPage); };
+
+    Outcome outcome;
+    {
+        const FailingCalls noLease{{"fcntl:lease", EINVAL},
+                                   {fate == CopyFate::StaysMarked ? "renameat2" : "-", EIO}};
+        if (fate == CopyFate::FoundInView) {
+            // Killed right after the copy takes its backup name.
+            int at = 0;
+            int count = 0;
+            {
+                QTemporaryDir dry;
+                QVERIFY(dry.isValid());
+                const QString dryPath = dry.filePath(leaf);
+                QVERIFY(WriteFileBytes(dryPath, kPage));
+                QCOMPARE(
+                    ::link(Native(dryPath).constData(), Native(dry.filePath("other")).constData()),
+                    0);
+                const EditBeforeSync dryEditor(dryPath);
+                system_calls_testing::SetCallObserver(
+                    [&](const system_calls_testing::ObservedCall &call) {
+                        ++count;
+                        if (at == 0 && call.to != nullptr &&
+                            QByteArray(call.to) == "photos.rss.bak0")
+                            at = count + 1;
+                    });
+                FoundFile found;
+                QVERIFY(FindFile(dryPath, &found).ok());
+                ReplaceFile(found, FileContent::of(newText));
+                system_calls_testing::SetCallObserver({});
+            }
+            QVERIFY(at > 0);
+            const EditBeforeSync editor(path);
+            QVERIFY(!RunKilledBeforeCall(at, [&] { write(); }).empty());
+        } else {
+            const EditBeforeSync editor(path);
+            outcome = write();
+        }
+    }
+    // The other program's text stays, and is never said to be enabled.
+    QCOMPARE(ReadFileBytes(path), kEdited);
+    QVERIFY(holdsTheOldText());
+    if (fate != CopyFate::FoundInView) {
+        QCOMPARE(outcome.kind, OutcomeKind::WrittenMeanwhile);
+        QCOMPARE(ReadFileBytes(outcome.backupPath), kPage);
+        const QString kept = QFileInfo(outcome.backupPath).fileName();
+        QVERIFY2(fate == CopyFate::KeptName ? kept.contains(".lumivu-kept-")
+                                            : kept.contains(".lumivu-copy-"),
+                 qPrintable(kept));
+    }
+
+    // The next run: the text from before in view, under a name no run removes.
+    const Recovered recovered = RecoverLeftovers(dir.path());
+    QVERIFY(recovered.lost.isEmpty());
+    QVERIFY(holdsTheOldText());
+    QCOMPARE(ReadFileBytes(path), kEdited);
+    for (const QString &name : FilesIn(dir.path()).keys())
+        QVERIFY2(!name.contains(".lumivu-mark") && !name.contains(".lumivu-copy"),
+                 qPrintable(name));
+    // And the run after: nothing more is done with it.
+    RecoverLeftovers(dir.path());
+    QVERIFY(holdsTheOldText());
+}
+
+void TestWriteInPlace::anotherRunsInterruptedWriteIsLeftAlone_data()
+{
+    QTest::addColumn<bool>("rootsRun");
+    QTest::newRow("root's run killed, then the page's owner's") << true;
+    QTest::newRow("a run killed in a folder without locks, then another within the hour") << false;
+}
+
+// A run killed while it wrote a page in place leaves a mark the next run cannot act on: the page
+// is left alone and said so, never enabled from its torn text.
+void TestWriteInPlace::anotherRunsInterruptedWriteIsLeftAlone()
+{
+    QFETCH(bool, rootsRun);
+    if (::geteuid() != 0)
+        QSKIP("needs root");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(MakePageWithTwoNames(dir.path()));
+    const QString page = dir.filePath("index.html");
+    if (rootsRun) {
+        QCOMPARE(::chown(Native(dir.path()).constData(), kOwner, kOwner), 0);
+        QCOMPARE(::chmod(Native(dir.path()).constData(), 0755), 0);
+        QCOMPARE(::chown(Native(page).constData(), kOwner, kOwner), 0);
+    }
+    PageResult next;
+    {
+        const FailingCalls locks{{rootsRun ? "-" : "flock", ENOLCK}};
+        // Killed right before the page is written.
+        int at = 0;
+        int count = 0;
+        system_calls_testing::SetCallObserver([&](const system_calls_testing::ObservedCall &call) {
+            ++count;
+            if (at == 0 && call.name == "fcntl")
+                at = count;
+        });
+        {
+            QTemporaryDir dry;
+            QVERIFY(dry.isValid());
+            QVERIFY(MakePageWithTwoNames(dry.path()));
+            EnablePage(dry.filePath("index.html"));
+        }
+        system_calls_testing::SetCallObserver({});
+        QVERIFY(at > 0);
+        QVERIFY(!RunKilledBeforeCall(at, [&] { EnablePage(page); }).empty());
+        const QMap<QString, QByteArray> before = FilesIn(dir.path());
+        if (rootsRun) {
+            const AsOtherUser owner(kOwner);
+            QVERIFY(owner.ok());
+            next = EnablePage(page);
+        } else {
+            next = EnablePage(page);
+        }
+        QCOMPARE(FilesIn(dir.path()), before);
+    }
+    QCOMPARE(next.outcome.kind, OutcomeKind::InterruptedByAnotherRun);
+}
+
+// A run killed while it wrote a feed in place, then another program's save by rename over the
+// feed's name: the file the mark names lives on under its other name, and the copy of the text
+// from before is kept in view, never dropped with the mark.
+void TestWriteInPlace::aMarkWhoseNameHoldsAnotherFileKeepsItsCopy()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString feed = dir.filePath("photos.rss");
+    QVERIFY(WriteFileBytes(feed, kPage));
+    QCOMPARE(::link(Native(feed).constData(), Native(dir.filePath("other.rss")).constData()), 0);
+    // Killed right before the feed is written: its mark and its hidden copy stand beside it.
+    int at = 0;
+    int count = 0;
+    system_calls_testing::SetCallObserver([&](const system_calls_testing::ObservedCall &call) {
+        if (++count && at == 0 && call.name == "fcntl")
+            at = count;
+    });
+    {
+        QTemporaryDir dry;
+        QVERIFY(dry.isValid());
+        const QString dryFeed = dry.filePath("photos.rss");
+        QVERIFY(WriteFileBytes(dryFeed, kPage));
+        QCOMPARE(::link(Native(dryFeed).constData(), Native(dry.filePath("other.rss")).constData()),
+                 0);
+        SavePhotoFeed(dryFeed, kEdited);
+    }
+    system_calls_testing::SetCallObserver({});
+    QVERIFY(at > 0);
+    QVERIFY(!RunKilledBeforeCall(at, [&] { SavePhotoFeed(feed, kEdited); }).empty());
+    QVERIFY(WriteFileBytes(dir.filePath("saved.tmp"), "another program's feed"));
+    QCOMPARE(::rename(Native(dir.filePath("saved.tmp")).constData(), Native(feed).constData()), 0);
+
+    const Recovered recovered = RecoverLeftovers(dir.path());
+
+    QVERIFY(recovered.lost.isEmpty());
+    QCOMPARE(recovered.editsKept.size(), 1);
+    QCOMPARE(ReadFileBytes(recovered.editsKept.front().second), kPage);
+    QCOMPARE(ReadFileBytes(feed), QByteArray("another program's feed"));
+    QCOMPARE(ReadFileBytes(dir.filePath("other.rss")), kPage);
+    for (const QString &name : FilesIn(dir.path()).keys())
+        QVERIFY2(!name.startsWith('.'), qPrintable(name));
 }
 
 QTEST_GUILESS_MAIN(TestWriteInPlace)
