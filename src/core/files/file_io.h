@@ -23,7 +23,7 @@ enum class FileOutcome {
                       // write, or an exchange that could not be undone
     WrittenMeanwhile, // another program wrote the file while it was written in place: its text
                       // is left as it is
-    Failed,           // the system's error; nothing was changed
+    Failed,           // the system's error; nothing was changed, or what was is put back
 };
 
 // The outcome of a file operation and, for a failure, the system's error number. One value, so

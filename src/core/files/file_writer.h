@@ -88,7 +88,8 @@
 // (a FUSE or network mount, another user's file for a user who is not root, a file open in
 // another program), an edit saved in place between the last check and the read-back of a write in
 // place is not held off: it is seen by the read-back, and left, unless the write or the cut to
-// size comes after it and covers it.
+// size comes after it and covers it. The same holds for a lease that the system breaks after its
+// lease-break time (45 seconds by default), should a pending-event pass last that long.
 namespace lumivu
 {
 

@@ -163,7 +163,7 @@ struct StoppedAt {
 // in any state such a write passes through); another program's text is left as it is. `failure`
 // is what the write ends in once the old content is back.
 FileResult UndoTornWrite(const WriteRequest &request, int fd, const NewTextBlocks &newText,
-                         const StoppedAt &stopped, const FileResult &failure)
+                         const StoppedAt &stopped, const Rights *rights, const FileResult &failure)
 {
     const QByteArray &old = request.found.bytes;
     const bool ours =
@@ -174,6 +174,9 @@ FileResult UndoTornWrite(const WriteRequest &request, int fd, const NewTextBlock
         return FileResult::writtenMeanwhile();
     if (!PutBackInPlace(fd, old, request.found.identity, true, request.pendingPass))
         return FileResult::damaged(failure.error() != 0 ? failure.error() : EIO);
+    // The rights as they were: a write takes the file's capabilities away.
+    if (rights != nullptr)
+        SetRights(fd, *rights);
     return failure;
 }
 
@@ -218,12 +221,14 @@ FileResult WriteOver(const WriteRequest &request, const OpenedTarget &target, in
             SetRights(fd, rights);
         status = Sync(fd);
     }
+    const Rights *rightsBefore = rightsRead ? &rights : nullptr;
     if (status.ok() && !HoldsContent(fd, request.content, request.pendingPass))
-        return UndoTornWrite(request, fd, newText, stopped, Errno(EIO));
+        return UndoTornWrite(request, fd, newText, stopped, rightsBefore, Errno(EIO));
     if (!status.ok())
-        return UndoTornWrite(request, fd, newText, stopped, status);
+        return UndoTornWrite(request, fd, newText, stopped, rightsBefore, status);
     if (!IsStillUnderName(target.folder.get(), target.leaf, request.found))
-        return UndoTornWrite(request, fd, newText, stopped, FileResult::changedMeanwhile());
+        return UndoTornWrite(request, fd, newText, stopped, rightsBefore,
+                             FileResult::changedMeanwhile());
     return {};
 }
 

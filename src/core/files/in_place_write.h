@@ -15,7 +15,9 @@ namespace lumivu::write_request
 // The file itself written over, so that its other names, owner, rights and name stay: after a
 // complete copy of it (the backup, or a hidden copy) and a mark that names the copy, which the
 // next run puts it back from if the write is cut short. From the last look at the file through
-// the read-back, other programs are held off it where the system allows (write_lease.h).
+// the read-back, other programs are held off it where the system allows (write_lease.h), for as
+// long as the system's lease-break time at the most: a pending-event pass that lasts longer (a
+// dialog opened from it) lets another program's open go on meanwhile.
 StrategyEnd WriteInPlace(const WriteRequest &request, OpenedTarget &target);
 
 } // namespace lumivu::write_request

@@ -30,9 +30,11 @@ struct Recovered {
 //   - a file written in place whose mark is found is put back, in place, from the copy the mark
 //     names, and the mark removed, but only where the file is in a state that write passes
 //     through (torn_write.h); a file that holds anything else was written by another program
-//     since, and is left as it is, with the copy under a backup name; a mark whose copy is gone
-//     or fails its proof stays, and its file is left alone; a mark whose file is gone, or is
-//     another file now, is removed;
+//     since, and is left as it is, with the copy kept in view (a backup name, or a kept name); a
+//     mark whose copy is gone or fails its proof stays, and its file is left alone; a mark whose
+//     file is gone, or is another file now (it may live on under another name), has its copy
+//     kept in view too; a mark goes only once its copy is in view; a mark of another run's that
+//     this run cannot act on refuses its file (otherRuns);
 //   - a part, a new file that never took its place, a copy made for a write in place, a file
 //     about to be dropped: removed;
 //   - an old file that came out of its place: put back if the name is free, else it becomes the
@@ -52,8 +54,9 @@ struct Recovered {
 // The hidden names of a long name keep only part of it (leftover_name.h): they stand for the name
 // in the folder, or in `leaves` (a file about to be written there, which a kill may have left moved
 // aside), that has that part. Where none has it, only what needs no name is done: a part, a copy,
-// a drop, a new file that never took its place and an old file not to be kept are removed, and a
-// mark as one whose file is gone; an old file that would go back or become a backup stays.
+// a drop, a new file that never took its place and an old file not to be kept are removed, a mark
+// is taken for one whose file is gone (a hidden copy of it stays with it); an old file that would
+// go back or become a backup stays.
 Recovered RecoverLeftovers(const QString &folder, qint64 minimumAgeSeconds = 0,
                            const PendingPass &pendingPass = {},
                            const QList<QByteArray> &leaves = {});

@@ -24,7 +24,7 @@ namespace lumivu
 //   blocks <64 lower-case hex digits for each 4 KiB block of the new text>
 //   edge <the new text's bytes in the block where the old text ends, in lower-case hex>
 // each line ended by a line feed, and nothing else. An earlier version wrote version 1, without
-// the last two lines: its torn write cannot be told from an edit.
+// the last three lines: its torn write cannot be told from an edit.
 struct InPlaceMark {
     QByteArray copy; // a bare name: never a path, ".", ".." or empty
     quint64 fileDevice = 0;
