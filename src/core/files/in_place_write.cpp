@@ -248,6 +248,34 @@ std::optional<QString> KeepCopyInView(const OpenedTarget &target, InPlaceCopies 
     return target.pathOf(*kept);
 }
 
+// How a write in place ends, once the lease is let go: damaged, the mark stays for the next run;
+// written by another program meanwhile, the copy is kept in view first; otherwise the mark and a
+// hidden copy go.
+StrategyEnd Ended(const OpenedTarget &target, FileResult written, Descriptor &fd,
+                  HiddenFile *markFile, InPlaceCopies *copies)
+{
+    switch (written.outcome()) {
+    case FileOutcome::Damaged:
+        // The mark stays, and the next run puts the file back from the copy.
+        return Finished(written, copies->markedPath(target));
+    case FileOutcome::WrittenMeanwhile: {
+        const std::optional<QString> kept = KeepCopyInView(target, copies);
+        if (!kept)
+            return Finished(written, copies->markedPath(target));
+        RemoveMark(target, markFile, copies);
+        return Finished(written, *kept);
+    }
+    case FileOutcome::Done:
+        written = fd.close();
+        break;
+    case FileOutcome::ChangedMeanwhile:
+    case FileOutcome::Failed:
+        break;
+    }
+    RemoveMark(target, markFile, copies);
+    return Finished(written, copies->backupPath);
+}
+
 } // namespace
 
 StrategyEnd WriteInPlace(const WriteRequest &request, OpenedTarget &target)
@@ -285,26 +313,7 @@ StrategyEnd WriteInPlace(const WriteRequest &request, OpenedTarget &target)
                              ? WriteOver(request, target, fd.get(), newText)
                              : FileResult::changedMeanwhile();
     lease.release();
-    switch (written.outcome()) {
-    case FileOutcome::Damaged:
-        // The mark stays, and the next run puts the file back from the copy.
-        return Finished(written, copies.markedPath(target));
-    case FileOutcome::WrittenMeanwhile: {
-        const std::optional<QString> kept = KeepCopyInView(target, &copies);
-        if (!kept)
-            return Finished(written, copies.markedPath(target));
-        RemoveMark(target, &markFile, &copies);
-        return Finished(written, *kept);
-    }
-    case FileOutcome::Done:
-        written = fd.close();
-        break;
-    case FileOutcome::ChangedMeanwhile:
-    case FileOutcome::Failed:
-        break;
-    }
-    RemoveMark(target, &markFile, &copies);
-    return Finished(written, copies.backupPath);
+    return Ended(target, written, fd, &markFile, &copies);
 }
 
 } // namespace lumivu::write_request
