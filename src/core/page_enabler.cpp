@@ -579,6 +579,10 @@ PageResult EnablePage(const QString &pagePath, const std::function<void()> &pend
     // The new text goes to the disk piece by piece as it is made.
     result.outcome = OutcomeOf(BackUpAndReplace(found, rewrite->content(), place.folder, naming,
                                                 backupName->number, pendingPass));
+    // A torn page that could not be put back may be listed again under another name: the walk's
+    // next page in its folder looks there once more, and puts it back first.
+    if (result.outcome.kind == OutcomeKind::Damaged && recovered != nullptr)
+        recovered->forget(QFileInfo(place.target).absolutePath());
     return result;
 }
 

@@ -37,6 +37,16 @@ void RecoveredFolders::add(const QString &folder, const Recovered &found)
         m_done.append(Folder{identity.device, identity.inode, found});
 }
 
+void RecoveredFolders::forget(const QString &folder)
+{
+    FileIdentity identity;
+    if (!StatFile(folder, &identity).ok())
+        return;
+    m_done.removeIf([&](const Folder &done) {
+        return done.device == identity.device && done.inode == identity.inode;
+    });
+}
+
 namespace
 {
 

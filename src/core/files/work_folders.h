@@ -27,6 +27,9 @@ public:
     // What the walk's look in folder found, once it has looked there; nothing before.
     std::optional<Recovered> foundIn(const QString &folder) const;
     void add(const QString &folder, const Recovered &found);
+    // Looked at again by the walk's next page there: a write of this walk's left a mark in it (a
+    // write in place that could not be put back), which the look puts right.
+    void forget(const QString &folder);
 
     KeptFolders &kept() { return m_kept; }
 

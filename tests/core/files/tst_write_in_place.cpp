@@ -1,9 +1,11 @@
 #include "core/files/file_writer.h"
 #include "core/files/leftover_recovery.h"
 #include "core/files/system_calls.h"
+#include "core/files/work_folders.h"
 #include "core/page_enabler.h"
 #include "core/photo_feed.h"
 #include "support/file_bytes.h"
+#include "support/full_disk.h"
 #include "support/other_program.h"
 #include "support/system_call_faults.h"
 
@@ -138,6 +140,7 @@ private slots:
     void anotherRunsInterruptedWriteIsLeftAlone_data();
     void anotherRunsInterruptedWriteIsLeftAlone();
     void aMarkWhoseNameHoldsAnotherFileKeepsItsCopy();
+    void aWalkPutsBackAPageItToreBeforeItsOtherName();
 };
 
 void TestWriteInPlace::anEditIsNeverLost_data()
@@ -624,6 +627,40 @@ void TestWriteInPlace::aMarkWhoseNameHoldsAnotherFileKeepsItsCopy()
     QCOMPARE(ReadFileBytes(dir.filePath("other.rss")), kPage);
     for (const QString &name : FilesIn(dir.path()).keys())
         QVERIFY2(!name.startsWith('.'), qPrintable(name));
+}
+
+// A walk writes a page in place and the disk fails, so that the torn page cannot be put back; the
+// same page listed again under its other name is put back first, never enabled from its torn text.
+void TestWriteInPlace::aWalkPutsBackAPageItToreBeforeItsOtherName()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QByteArray page = "<html>\n<head><title>Album</title></head>\n<body>\n";
+    while (page.size() < 3 * 4096)
+        page += "<p>Photo " + QByteArray::number(page.size()) + "</p>\n";
+    page += "</body>\n</html>\n";
+    const QString index = dir.filePath("index.html");
+    const QString album = dir.filePath("album.html");
+    QVERIFY(WriteFileBytes(index, page));
+    QCOMPARE(::link(Native(index).constData(), Native(album).constData()), 0);
+    RecoveredFolders walk;
+
+    PageResult first;
+    {
+        // Once the copy and the mark are made, the disk takes one block more and fails for good.
+        std::optional<FullDisk> disk;
+        const BeforeCall failing("fallocate", 1, [&] { disk.emplace(4096, false, EIO); });
+        first = EnablePage(index, {}, &walk);
+    }
+    QCOMPARE(first.outcome.kind, OutcomeKind::Damaged);
+    QVERIFY(ReadFileBytes(album) != page);
+
+    const PageResult second = EnablePage(album, {}, &walk);
+
+    QCOMPARE(second.outcome.kind, OutcomeKind::Done);
+    QCOMPARE(ReadFileBytes(second.outcome.backupPath), page);
+    QCOMPARE(ReadFileBytes(album), RewritePageText(page));
+    QCOMPARE(ReadFileBytes(index), RewritePageText(page));
 }
 
 QTEST_GUILESS_MAIN(TestWriteInPlace)
