@@ -17,6 +17,8 @@
 #include <QTest>
 
 #include <cerrno>
+#include <csignal>
+#include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -114,6 +116,20 @@ public:
     EditBeforeSync &operator=(const EditBeforeSync &) = delete;
 };
 
+// True when the test folder's file system grants this process a write lease.
+bool LeasesAreGranted()
+{
+    QTemporaryDir dir;
+    const QByteArray path = Native(dir.filePath("probe"));
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const bool granted =
+        ::fcntl(fd, F_SETSIG, SIGURG) == 0 && ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
+    ::close(fd);
+    return granted;
+}
+
 // What happens to the copy of the text from before.
 enum class CopyFate {
     KeptName,    // no backup name can be had: a kept name
@@ -154,6 +170,9 @@ void TestWriteInPlace::anEditIsNeverLost_data()
 void TestWriteInPlace::anEditIsNeverLost()
 {
     QFETCH(Mount, mount);
+    if (mount == Mount::Local && !LeasesAreGranted())
+        QSKIP("the system grants no leases here (fs.leases-enable, or the test folder's file "
+              "system)");
     std::optional<FailingCalls> noLeases;
     if (mount == Mount::WithoutLeases)
         noLeases.emplace(std::initializer_list<FailingCalls::Rule>{{"fcntl:lease", EINVAL}});
