@@ -287,6 +287,24 @@ std::string RunKilledBeforeCall(int nth, const std::function<void()> &operation)
     return call;
 }
 
+int FirstCallWhere(
+    const std::function<void()> &run,
+    const std::function<bool(const lumivu::system_calls_testing::ObservedCall &)> &matches)
+{
+    int count = 0;
+    int found = 0;
+    const lumivu::system_calls_testing::CallObserver before =
+        lumivu::system_calls_testing::SetCallObserver(
+            [&](const lumivu::system_calls_testing::ObservedCall &call) {
+                ++count;
+                if (found == 0 && matches(call))
+                    found = count;
+            });
+    run();
+    lumivu::system_calls_testing::SetCallObserver(before);
+    return found;
+}
+
 StaleAttributes::StaleAttributes()
 {
     g_beforeCache = lumivu::system_calls_testing::SetSystemCalls(SystemCalls{});

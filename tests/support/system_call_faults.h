@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/files/system_calls.h"
+
 #include <QString>
 
 #include <functional>
@@ -49,6 +51,13 @@ public:
 // call of the file layer (counted from 1). Returns the name of that call, or an empty text when the
 // operation made fewer calls and finished.
 std::string RunKilledBeforeCall(int nth, const std::function<void()> &operation);
+
+// The number, counted from 1, of the first call of the file layer that `run` makes for which
+// `matches` answers true; 0 when there is none. Found in a run of its own, for a kill right before
+// that call in another (RunKilledBeforeCall).
+int FirstCallWhere(
+    const std::function<void()> &run,
+    const std::function<bool(const lumivu::system_calls_testing::ObservedCall &)> &matches);
 
 // While it lives, every look at a file's attributes is answered as a network or FUSE file system
 // may answer it, from a cache: as the file was the first time it was looked at, or last written

@@ -47,25 +47,34 @@ FileResult MoveToFreeBackupName(int folder, const QByteArray &name, int toFolder
     return moved;
 }
 
+std::optional<QByteArray> MoveToKeptName(int folder, const QByteArray &name, const QByteArray &leaf,
+                                         const FileIdentity &checked)
+{
+    QByteArray kept;
+    if (!ClaimFreshName(
+             LeftoverName{leaf, LeftoverName::Role::Kept},
+             [&](const QByteArray &fresh) {
+                 return MoveChecked(folder, name, folder, fresh, checked, true);
+             },
+             &kept)
+             .ok())
+        return std::nullopt;
+    return kept;
+}
+
 std::optional<QByteArray> KeepForGood(int folder, const QByteArray &name, const QByteArray &leaf,
                                       const FileIdentity &checked)
 {
     const BackupNaming naming(QFile::decodeName(leaf));
     qint64 k = 0;
-    QByteArray kept;
+    std::optional<QByteArray> kept;
     if (Native(naming.name(0)).size() <= NAME_MAX &&
-        MoveToFreeBackupName(folder, name, folder, naming, 0, checked, &k).ok()) {
+        MoveToFreeBackupName(folder, name, folder, naming, 0, checked, &k).ok())
         kept = Native(naming.name(k));
-    } else if (!ClaimFreshName(
-                    LeftoverName{leaf, LeftoverName::Role::Kept},
-                    [&](const QByteArray &fresh) {
-                        return MoveChecked(folder, name, folder, fresh, checked, true);
-                    },
-                    &kept)
-                    .ok()) {
-        return std::nullopt;
-    }
-    SyncFolder(folder);
+    else
+        kept = MoveToKeptName(folder, name, leaf, checked);
+    if (kept)
+        SyncFolder(folder);
     return kept;
 }
 

@@ -30,6 +30,11 @@ FileResult MoveToFreeBackupName(int folder, const QByteArray &name, int toFolder
                                 const BackupNaming &naming, qint64 first,
                                 const FileIdentity &checked, qint64 *taken);
 
+// The checked file under `name` in folder takes a fresh kept name of `leaf`'s, which no run
+// removes, in one rename; the name it took.
+std::optional<QByteArray> MoveToKeptName(int folder, const QByteArray &name, const QByteArray &leaf,
+                                         const FileIdentity &checked);
+
 // The checked file under `name` in folder kept for good: it takes the first free backup name of
 // `leaf`, or where none can be had (a name too long for one, a rename refused), a fresh kept name
 // of `leaf`'s, which no run removes. The name it took, synced with the folder; nothing when it

@@ -69,16 +69,9 @@ QString KeepDisplacedFile(const WriteRequest &request, const OpenedTarget &targe
     if (request.keepsOriginal() && MoveToBackupName(request, target, name, there, &backupPath).ok())
         return backupPath;
     // A fresh random name takes one rename, where a link could be refused.
-    QByteArray kept;
-    if (ClaimFreshName(
-            LeftoverName{target.leaf, LeftoverName::Role::Kept},
-            [&](const QByteArray &fresh) {
-                return MoveChecked(folder, name, folder, fresh, there, true);
-            },
-            &kept)
-            .ok()) {
+    if (const std::optional<QByteArray> kept = MoveToKeptName(folder, name, target.leaf, there)) {
         SyncFolder(folder);
-        return target.pathOf(kept);
+        return target.pathOf(*kept);
     }
     if (!request.keepsOriginal()) {
         const BackupNaming naming(QFile::decodeName(target.leaf));
@@ -91,6 +84,7 @@ QString KeepDisplacedFile(const WriteRequest &request, const OpenedTarget &targe
     // No rename at all: a kept name as a second name, where a link can be had, so that the next
     // run takes the hidden one for a second name of the file's own rather than for a leftover to
     // drop. Only while the hidden name still holds that file.
+    QByteArray kept;
     if (HoldsFile(folder, name, there) &&
         ClaimFreshName(
             LeftoverName{target.leaf, LeftoverName::Role::Kept},

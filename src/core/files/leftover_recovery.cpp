@@ -115,6 +115,13 @@ bool SecondNameIsItsOwn(int folder, const QByteArray &name, const LeftoverName &
     return own;
 }
 
+// True when the file changed in the last `seconds` (never, for 0): in a folder without locks,
+// another run may still be at work on it.
+bool ChangedWithin(const FileIdentity &file, qint64 seconds)
+{
+    return seconds > 0 && file.changedSeconds > qint64(::time(nullptr)) - seconds;
+}
+
 // True when the file has only the names a file of ours can have: one, or a second of its own.
 bool HasOnlyItsOwnNames(int folder, const QByteArray &name, const LeftoverName &leftover,
                         const FileIdentity &file)
@@ -138,7 +145,7 @@ std::optional<Proved> ProveOurs(int folder, const QByteArray &name, const Leftov
     const FileIdentity &file = proved.identity;
     if (!file.isRegular() || !trust.owns(file) || !HasOnlyItsOwnNames(folder, name, leftover, file))
         return std::nullopt;
-    if (minimumAgeSeconds > 0 && file.changedSeconds > qint64(::time(nullptr)) - minimumAgeSeconds)
+    if (ChangedWithin(file, minimumAgeSeconds))
         return std::nullopt;
     proved.authored = OnlyTrustedCouldWrite(proved.fd.get(), file, trust);
     return proved;
@@ -313,8 +320,7 @@ bool IsMarkOfAnotherRun(int folder, const QByteArray &name, const Trust &trust,
         return false;
     if (mark.ownerId == 0 && trust.self != 0)
         return true;
-    return minimumAgeSeconds > 0 && trust.owns(mark) &&
-           mark.changedSeconds > qint64(::time(nullptr)) - minimumAgeSeconds;
+    return trust.owns(mark) && ChangedWithin(mark, minimumAgeSeconds);
 }
 
 // The marks, and the files they name: put back, or left as another program wrote them.

@@ -418,25 +418,18 @@ void TestWriteInPlace::aKillBetweenPiecesIsPutBack()
     // The first writes, where a piece's rest waits for the next, and one further on.
     for (const int nth : {1, 2, 3, 4, 100}) {
         // Where the nth write on the file itself comes among every call, from a run not killed.
-        int at = 0;
-        {
-            QTemporaryDir dry;
-            QVERIFY(dry.isValid() && makeFile(dry));
-            struct stat st;
-            QCOMPARE(::stat(Native(dry.filePath("photos.rss")).constData(), &st), 0);
-            int count = 0;
-            int fileWrites = 0;
-            system_calls_testing::SetCallObserver(
-                [&](const system_calls_testing::ObservedCall &call) {
-                    ++count;
-                    struct stat on;
-                    if (at == 0 && call.name == "write" && ::fstat(call.fd, &on) == 0 &&
-                        on.st_ino == st.st_ino && ++fileWrites == nth)
-                        at = count;
-                });
-            write(dry.filePath("photos.rss"));
-            system_calls_testing::SetCallObserver({});
-        }
+        QTemporaryDir dry;
+        QVERIFY(dry.isValid() && makeFile(dry));
+        struct stat st;
+        QCOMPARE(::stat(Native(dry.filePath("photos.rss")).constData(), &st), 0);
+        int fileWrites = 0;
+        const int at = FirstCallWhere([&] { write(dry.filePath("photos.rss")); },
+                                      [&](const system_calls_testing::ObservedCall &call) {
+                                          struct stat on;
+                                          return call.name == "write" &&
+                                                 ::fstat(call.fd, &on) == 0 &&
+                                                 on.st_ino == st.st_ino && ++fileWrites == nth;
+                                      });
         if (at == 0)
             break;
         QTemporaryDir dir;
@@ -494,7 +487,6 @@ void TestWriteInPlace::theTextFromBeforeIsNeverLost()
         if (fate == CopyFate::FoundInView) {
             // Killed right after the copy takes its backup name.
             int at = 0;
-            int count = 0;
             {
                 QTemporaryDir dry;
                 QVERIFY(dry.isValid());
@@ -504,17 +496,19 @@ void TestWriteInPlace::theTextFromBeforeIsNeverLost()
                     ::link(Native(dryPath).constData(), Native(dry.filePath("other")).constData()),
                     0);
                 const EditBeforeSync dryEditor(dryPath);
-                system_calls_testing::SetCallObserver(
+                bool named = false;
+                at = FirstCallWhere(
+                    [&] {
+                        FoundFile found;
+                        if (FindFile(dryPath, &found).ok())
+                            ReplaceFile(found, FileContent::of(newText));
+                    },
                     [&](const system_calls_testing::ObservedCall &call) {
-                        ++count;
-                        if (at == 0 && call.to != nullptr &&
-                            QByteArray(call.to) == "photos.rss.bak0")
-                            at = count + 1;
+                        if (named)
+                            return true;
+                        named = call.to != nullptr && QByteArray(call.to) == "photos.rss.bak0";
+                        return false;
                     });
-                FoundFile found;
-                QVERIFY(FindFile(dryPath, &found).ok());
-                ReplaceFile(found, FileContent::of(newText));
-                system_calls_testing::SetCallObserver({});
             }
             QVERIFY(at > 0);
             const EditBeforeSync editor(path);
@@ -576,20 +570,12 @@ void TestWriteInPlace::anotherRunsInterruptedWriteIsLeftAlone()
     {
         const FailingCalls locks{{rootsRun ? "-" : "flock", ENOLCK}};
         // Killed right before the page is written.
-        int at = 0;
-        int count = 0;
-        system_calls_testing::SetCallObserver([&](const system_calls_testing::ObservedCall &call) {
-            ++count;
-            if (at == 0 && call.name == "fcntl")
-                at = count;
-        });
-        {
-            QTemporaryDir dry;
-            QVERIFY(dry.isValid());
-            QVERIFY(MakePageWithTwoNames(dry.path()));
-            EnablePage(dry.filePath("index.html"));
-        }
-        system_calls_testing::SetCallObserver({});
+        QTemporaryDir dry;
+        QVERIFY(dry.isValid());
+        QVERIFY(MakePageWithTwoNames(dry.path()));
+        const int at = FirstCallWhere(
+            [&] { EnablePage(dry.filePath("index.html")); },
+            [](const system_calls_testing::ObservedCall &call) { return call.name == "fcntl"; });
         QVERIFY(at > 0);
         QVERIFY(!RunKilledBeforeCall(at, [&] { EnablePage(page); }).empty());
         const QMap<QString, QByteArray> before = FilesIn(dir.path());
@@ -616,22 +602,14 @@ void TestWriteInPlace::aMarkWhoseNameHoldsAnotherFileKeepsItsCopy()
     QVERIFY(WriteFileBytes(feed, kPage));
     QCOMPARE(::link(Native(feed).constData(), Native(dir.filePath("other.rss")).constData()), 0);
     // Killed right before the feed is written: its mark and its hidden copy stand beside it.
-    int at = 0;
-    int count = 0;
-    system_calls_testing::SetCallObserver([&](const system_calls_testing::ObservedCall &call) {
-        if (++count && at == 0 && call.name == "fcntl")
-            at = count;
-    });
-    {
-        QTemporaryDir dry;
-        QVERIFY(dry.isValid());
-        const QString dryFeed = dry.filePath("photos.rss");
-        QVERIFY(WriteFileBytes(dryFeed, kPage));
-        QCOMPARE(::link(Native(dryFeed).constData(), Native(dry.filePath("other.rss")).constData()),
-                 0);
-        SavePhotoFeed(dryFeed, kEdited);
-    }
-    system_calls_testing::SetCallObserver({});
+    QTemporaryDir dry;
+    QVERIFY(dry.isValid());
+    const QString dryFeed = dry.filePath("photos.rss");
+    QVERIFY(WriteFileBytes(dryFeed, kPage));
+    QCOMPARE(::link(Native(dryFeed).constData(), Native(dry.filePath("other.rss")).constData()), 0);
+    const int at = FirstCallWhere(
+        [&] { SavePhotoFeed(dryFeed, kEdited); },
+        [](const system_calls_testing::ObservedCall &call) { return call.name == "fcntl"; });
     QVERIFY(at > 0);
     QVERIFY(!RunKilledBeforeCall(at, [&] { SavePhotoFeed(feed, kEdited); }).empty());
     QVERIFY(WriteFileBytes(dir.filePath("saved.tmp"), "another program's feed"));
