@@ -1006,12 +1006,14 @@ void TestLeftoverRecovery::longNamesKilledAtEveryStep_data()
 {
     QTest::addColumn<int>("length");
     QTest::addColumn<bool>("mount");
+    QTest::addColumn<bool>("secondName"); // written in place, behind a copy and a mark
     QTest::addColumn<int>("leastCalls");
 
     // 250 bytes leaves room for ".bak0" and ".bak1" in a name's 255.
     for (const int length : {199, 200, 230, 250}) {
-        QTest::addRow("%d bytes, exchanged", length) << length << false << 10;
-        QTest::addRow("%d bytes, moved aside on a mount", length) << length << true << 20;
+        QTest::addRow("%d bytes, exchanged", length) << length << false << false << 10;
+        QTest::addRow("%d bytes, moved aside on a mount", length) << length << true << false << 20;
+        QTest::addRow("%d bytes, written in place", length) << length << false << true << 15;
     }
 }
 
@@ -1019,6 +1021,7 @@ void TestLeftoverRecovery::longNamesKilledAtEveryStep()
 {
     QFETCH(int, length);
     QFETCH(bool, mount);
+    QFETCH(bool, secondName);
     QFETCH(int, leastCalls);
     // A mount with neither name exchange nor rename-without-replace nor unnamed files (sshfs and
     // other FUSE or network mounts): the page is moved aside, and a move that must not replace a
@@ -1035,6 +1038,10 @@ void TestLeftoverRecovery::longNamesKilledAtEveryStep()
         QVERIFY(dir.isValid());
         const QString page = dir.filePath(leaf);
         QVERIFY(Create(page, kPage));
+        if (secondName)
+            QCOMPARE(
+                ::link(Native(page).constData(), Native(dir.filePath("second.html")).constData()),
+                0);
 
         const std::string call = RunKilledBeforeCall(nth, [&] { EnablePage(page); });
         if (call.empty())
@@ -1051,9 +1058,18 @@ void TestLeftoverRecovery::longNamesKilledAtEveryStep()
         const PageResult next = EnablePage(page);
         QVERIFY2(next.outcome.kind == OutcomeKind::Done,
                  qPrintable(where + ": " + Names(dir.path()).join(", ")));
-        QVERIFY2(ReadFileBytes(page) == RewritePageText(held), qPrintable(where));
-        QVERIFY2(ReadFileBytes(next.outcome.backupPath) == held, qPrintable(where));
+        // Written in place, a page killed midway is first put back from its copy: it is enabled
+        // from the text before, whatever it held.
+        const QByteArray from =
+            secondName && ReadFileBytes(next.outcome.backupPath) == kPage ? kPage : held;
+        QVERIFY2(ReadFileBytes(page) == RewritePageText(from), qPrintable(where));
+        QVERIFY2(ReadFileBytes(next.outcome.backupPath) == from, qPrintable(where));
+        if (secondName)
+            QVERIFY2(ReadFileBytes(dir.filePath("second.html")) == ReadFileBytes(page),
+                     qPrintable(where));
         for (const QString &name : Names(dir.path())) {
+            if (secondName && name == "second.html")
+                continue;
             QVERIFY2(name == leaf || name.startsWith(leaf + ".bak"),
                      qPrintable(where + ": " + name));
             const QByteArray bytes = ReadFileBytes(dir.filePath(name));
